@@ -1,0 +1,184 @@
+// ModelArena: the model core's methods. Each entry sits beside its text
+// signature and its argument table; the body converts, calls one model
+// operation and converts the result.
+#include "applications/py/model_arena_py.hpp"
+
+#include "applications/py/ident_py.hpp"
+#include "model/controller/asm_priority.hpp"
+
+namespace velquin::py {
+
+void raise_abort(ModuleState* st, const ModelAbort& e) {
+  std::fprintf(stderr, "[velquin][abort] %s\n", e.what());
+  std::fflush(stderr);
+  PyErr_SetString(st->abort_type, e.what());
+}
+
+PyObject* none() { Py_RETURN_NONE; }
+
+PyObject* str_of(std::string_view s) {
+  PyObject* o = PyUnicode_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size()));
+  if (o == nullptr) throw PyErrSet{};
+  return o;
+}
+
+namespace {
+
+// mk_module($self, name)
+const ArgSpec mk_module_args{"mk_module", {"name"}, 1, 1};
+PyObject* mk_module_body(Args& a, ModelArena& m) {
+  std::string_view name = a.str(0);
+  if (name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) {
+    PyRef r = check(PyObject_Repr(a.raw(0)));
+    PyErr_Format(PyExc_ValueError, "module name must not contain a path separator or NUL: %U", r.get());
+    throw PyErrSet{};
+  }
+  return wrap(a.state(), m.mk_module(name));
+}
+VQ_ENTRY(mk_module)
+
+// set_top_module($self, module_i)
+const ArgSpec set_top_module_args{"set_top_module", {"module_i"}, 1, 1};
+PyObject* set_top_module_body(Args& a, ModelArena& m) {
+  m.set_top_module(a.module(0));
+  return none();
+}
+VQ_ENTRY(set_top_module)
+
+// track_module_at_com_init($self, module_i)
+const ArgSpec track_module_at_com_init_args{"track_module_at_com_init", {"module_i"}, 1, 1};
+PyObject* track_module_at_com_init_body(Args& a, ModelArena& m) {
+  m.track_module_at_com_init(a.module(0));
+  return none();
+}
+VQ_ENTRY(track_module_at_com_init)
+
+// track_module_at_flow_init($self, module_i)
+const ArgSpec track_module_at_flow_init_args{"track_module_at_flow_init", {"module_i"}, 1, 1};
+PyObject* track_module_at_flow_init_body(Args& a, ModelArena& m) {
+  m.track_module_at_flow_init(a.module(0));
+  return none();
+}
+VQ_ENTRY(track_module_at_flow_init)
+
+// untrack_module_at_com_init($self, module_i)
+const ArgSpec untrack_module_at_com_init_args{"untrack_module_at_com_init", {"module_i"}, 1, 1};
+PyObject* untrack_module_at_com_init_body(Args& a, ModelArena& m) {
+  m.untrack_module_at_com_init(a.module(0));
+  return none();
+}
+VQ_ENTRY(untrack_module_at_com_init)
+
+// untrack_module_at_flow_init($self, module_i)
+const ArgSpec untrack_module_at_flow_init_args{"untrack_module_at_flow_init", {"module_i"}, 1, 1};
+PyObject* untrack_module_at_flow_init_body(Args& a, ModelArena& m) {
+  m.untrack_module_at_flow_init(a.module(0));
+  return none();
+}
+VQ_ENTRY(untrack_module_at_flow_init)
+
+// module_verilog_name($self, module_i)
+const ArgSpec module_verilog_name_args{"module_verilog_name", {"module_i"}, 1, 1};
+PyObject* module_verilog_name_body(Args& a, ModelArena& m) {
+  return str_of(m.get_module(a.module(0)).ident.ident_base.get_abs_name());
+}
+VQ_ENTRY(module_verilog_name)
+
+// set_asm_pri_to_auto($self)
+const ArgSpec set_asm_pri_to_auto_args{"set_asm_pri_to_auto", {}, 0, 0};
+PyObject* set_asm_pri_to_auto_body(Args&, ModelArena&) {
+  set_asm_pri_to_auto();
+  return none();
+}
+VQ_ENTRY(set_asm_pri_to_auto)
+
+// set_asm_pri_to_manual($self, priority)
+const ArgSpec set_asm_pri_to_manual_args{"set_asm_pri_to_manual", {"priority"}, 1, 1};
+PyObject* set_asm_pri_to_manual_body(Args& a, ModelArena&) {
+  set_asm_pri_to_manual(a.i32(0));
+  return none();
+}
+VQ_ENTRY(set_asm_pri_to_manual)
+
+// get_asm_pri_mode($self)
+const ArgSpec get_asm_pri_mode_args{"get_asm_pri_mode", {}, 0, 0};
+PyObject* get_asm_pri_mode_body(Args&, ModelArena&) { return str_of(get_asm_pri_mode()); }
+VQ_ENTRY(get_asm_pri_mode)
+
+// get_asm_pri_val($self)
+const ArgSpec get_asm_pri_val_args{"get_asm_pri_val", {}, 0, 0};
+PyObject* get_asm_pri_val_body(Args&, ModelArena&) { return PyLong_FromLong(get_asm_pri_val()); }
+VQ_ENTRY(get_asm_pri_val)
+
+}  // namespace
+
+PyMethodDef model_arena_core_methods[] = {
+    VQ_METHOD(mk_module, "mk_module($self, name)", "Make a module; the tracked module, if any, becomes its parent."),
+    VQ_METHOD(set_top_module, "set_top_module($self, module_i)", "Make the module the root of the design."),
+    VQ_METHOD(track_module_at_com_init, "track_module_at_com_init($self, module_i)",
+              "Push the module while its components are declared."),
+    VQ_METHOD(track_module_at_flow_init, "track_module_at_flow_init($self, module_i)",
+              "Push the module while its flow blocks are declared."),
+    VQ_METHOD(untrack_module_at_com_init, "untrack_module_at_com_init($self, module_i)",
+              "Pop the module and list it under its parent."),
+    VQ_METHOD(untrack_module_at_flow_init, "untrack_module_at_flow_init($self, module_i)", "Pop the module."),
+    VQ_METHOD(module_verilog_name, "module_verilog_name($self, module_i)", "The module's name in Verilog."),
+    VQ_METHOD(set_asm_pri_to_auto, "set_asm_pri_to_auto($self)", "User assignments get priority 10."),
+    VQ_METHOD(set_asm_pri_to_manual, "set_asm_pri_to_manual($self, priority)",
+              "User assignments get the given priority."),
+    VQ_METHOD(get_asm_pri_mode, "get_asm_pri_mode($self)", "\"Auto\" or \"Manual\"."),
+    VQ_METHOD(get_asm_pri_val, "get_asm_pri_val($self)", "The priority of user assignments."),
+    {nullptr, nullptr, 0, nullptr}};
+
+namespace {
+
+PyObject* arena_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+  if (PyTuple_GET_SIZE(args) != 0 || (kwargs != nullptr && PyDict_GET_SIZE(kwargs) != 0)) {
+    PyErr_SetString(PyExc_TypeError, "ModelArena() takes no arguments");
+    return nullptr;
+  }
+  PyRef self = check(type->tp_alloc(type, 0));
+  auto* obj = reinterpret_cast<ArenaObject*>(self.get());
+  try {
+    obj->model = new ModelArena();
+  } catch (const std::bad_alloc&) {
+    return PyErr_NoMemory();
+  }
+  obj->owner_thread = PyThread_get_thread_ident();
+  obj->busy = false;
+  return self.release();
+}
+
+void arena_dealloc(PyObject* self) {
+  auto* obj = reinterpret_cast<ArenaObject*>(self);
+  PyTypeObject* tp = Py_TYPE(self);
+  if (obj->model != nullptr) {
+    if (obj->owner_thread == PyThread_get_thread_ident()) {
+      delete obj->model;
+    } else {
+      // The model belongs to another thread; leaking it is safer than touching it here.
+      std::fprintf(stderr, "[velquin] ModelArena released on a thread other than its creator; its model is leaked\n");
+    }
+  }
+  tp->tp_free(self);
+  Py_DECREF(tp);
+}
+
+PyType_Slot arena_slots[] = {
+    {Py_tp_doc, const_cast<char*>("ModelArena()\n--\n\nThe design model: modules, components, flow blocks.")},
+    {Py_tp_new, reinterpret_cast<void*>(arena_new)},
+    {Py_tp_dealloc, reinterpret_cast<void*>(arena_dealloc)},
+    {Py_tp_methods, nullptr},  // filled by the module's exec step from every method family
+    {0, nullptr}};
+
+}  // namespace
+
+PyType_Spec model_arena_spec = {"_velquin.ModelArena", sizeof(ArenaObject), 0,
+                                Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE, arena_slots};
+
+void set_model_arena_methods(PyMethodDef* methods) {
+  for (PyType_Slot* s = arena_slots; s->slot != 0; ++s)
+    if (s->slot == Py_tp_methods) s->pfunc = methods;
+}
+
+}  // namespace velquin::py

@@ -1,0 +1,118 @@
+#pragma once
+// Typed object stores. Objects are appended and never removed; code that
+// changes an object takes it out of its slot and puts it back (the `Taken`
+// guard does the putting back, also when an abort unwinds the operation).
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/abort.hpp"
+
+namespace velquin {
+
+// Process-wide identifier counter shared by every model.
+inline std::atomic<uint64_t> GLOBAL_MODEL_ID{0};
+
+inline uint64_t draw_global_id() { return GLOBAL_MODEL_ID.fetch_add(1, std::memory_order_relaxed); }
+
+struct ArenaHandle {
+  // 32-bit index: a store never holds 4G objects, and it keeps identifiers small.
+  uint32_t index = 0;
+  uint32_t generation = UINT32_MAX;
+
+  bool is_unset() const { return generation == UINT32_MAX; }
+  bool operator==(const ArenaHandle&) const = default;
+};
+
+template <class T>
+struct ArenaNode {
+  T value;
+  uint32_t generation = 0;
+  bool is_taken = false;
+  // global_id of the object inserted here: catches identifiers of another model.
+  uint64_t owner_global_id = 0;
+};
+
+// T has a member `ident` whose `ident_base` holds `global_id` and
+// `arena_handle`. T::kTakeDrawsId tells whether making the placeholder of a
+// take draws an identifier number (nodes, flow blocks, complex components).
+template <class T>
+class ArenaGroup {
+ public:
+  ArenaHandle insert(T obj) {
+    ArenaHandle h{static_cast<uint32_t>(nodes_.size()), 0};
+    obj.ident.ident_base.arena_handle = h;
+    uint64_t gid = obj.ident.ident_base.global_id;
+    nodes_.push_back(ArenaNode<T>{std::move(obj), 0, false, gid});
+    return h;
+  }
+
+  T take(ArenaHandle h, uint64_t global_id) {
+    ArenaNode<T>& n = checked(h, global_id);
+    if constexpr (T::kTakeDrawsId) draw_global_id();
+    n.is_taken = true;
+    T out = std::move(n.value);
+    n.value = T{};
+    return out;
+  }
+
+  void replace_back(ArenaHandle h, uint64_t global_id, T obj) {
+    ArenaNode<T>& n = checked(h, global_id);
+    n.is_taken = false;
+    n.value = std::move(obj);
+  }
+
+  const T& get(ArenaHandle h, uint64_t global_id) const {
+    return const_cast<ArenaGroup*>(this)->checked(h, global_id).value;
+  }
+  T& get_mut(ArenaHandle h, uint64_t global_id) { return checked(h, global_id).value; }
+
+  size_t size() const { return nodes_.size(); }
+  const ArenaNode<T>& node_at(size_t i) const { return nodes_[i]; }
+  void reserve(size_t n) { nodes_.reserve(n); }
+
+ private:
+  ArenaNode<T>& checked(ArenaHandle h, uint64_t global_id) {
+    if (h.index >= nodes_.size()) abort_model("ArenaHandle index out of range");
+    ArenaNode<T>& n = nodes_[h.index];
+    if (n.generation != h.generation)
+      abort_eq("ArenaHandle generation mismatch", std::to_string(n.generation), std::to_string(h.generation));
+    if (n.owner_global_id != global_id) abort_model("ArenaHandle: identifier does not belong to this model");
+    return n;
+  }
+
+  std::vector<ArenaNode<T>> nodes_;
+};
+
+// Holds an object taken out of its store and puts it back when it goes out of
+// scope, so an abort never leaves a placeholder behind.
+template <class T>
+class Taken {
+ public:
+  Taken(ArenaGroup<T>& group, ArenaHandle h, uint64_t global_id)
+      : group_(&group), handle_(h), global_id_(global_id), obj_(group.take(h, global_id)) {}
+  Taken(const Taken&) = delete;
+  Taken& operator=(const Taken&) = delete;
+  ~Taken() { put_back(); }
+
+  void put_back() {
+    if (group_ == nullptr) return;
+    ArenaGroup<T>* g = group_;
+    group_ = nullptr;
+    g->replace_back(handle_, global_id_, std::move(obj_));
+  }
+
+  T* operator->() { return &obj_; }
+  T& operator*() { return obj_; }
+
+ private:
+  ArenaGroup<T>* group_;
+  ArenaHandle handle_;
+  uint64_t global_id_;
+  T obj_;
+};
+
+}  // namespace velquin

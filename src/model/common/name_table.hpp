@@ -1,0 +1,24 @@
+#pragma once
+// Process-wide, append-only table of identifier names. An identifier keeps a
+// 32-bit entry id instead of its name text, so identifiers stay small and
+// trivially copyable, and they stay readable after their model is gone.
+// Appends take a lock; reads are lock-free (entries never move or change).
+
+#include <cstdint>
+#include <string_view>
+
+namespace velquin {
+
+struct NameEntry {
+  std::string_view rel;
+  std::string_view abs;
+};
+
+// Entry 0 holds two empty names.
+uint32_t name_table_add(std::string_view rel, std::string_view abs);
+// A new entry that shares the relative name of `id` and carries a new absolute name.
+uint32_t name_table_with_abs(uint32_t id, std::string_view abs);
+uint32_t name_table_with_rel(uint32_t id, std::string_view rel);
+const NameEntry& name_table_get(uint32_t id);
+
+}  // namespace velquin

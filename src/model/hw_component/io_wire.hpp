@@ -1,0 +1,13 @@
+#pragma once
+
+#include "model/hw_component/common/hcp_base.hpp"
+
+namespace velquin {
+
+struct IoWire {
+  static constexpr bool kTakeDrawsId = false;
+  HcpIdent ident;
+  HcpAssign assign;
+};
+
+}  // namespace velquin

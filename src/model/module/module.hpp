@@ -1,0 +1,35 @@
+#pragma once
+// A module of the design: the components, complex components, sub-modules
+// and flow blocks recorded in it.
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "model/common/identifier.hpp"
+
+namespace velquin {
+
+enum class ModuleInitStage : uint8_t { CompInit, FlowBlockInit, FlowBlockBuild };
+std::string_view variant_name(ModuleInitStage s);
+
+using HcpLists = std::array<std::vector<HcpIdent>, kHwComponentTypeCount>;
+
+struct Module {
+  static constexpr bool kTakeDrawsId = false;
+  ModuleIdent ident;
+  HcpLists internal_hcps;
+  HcpLists user_hcps;
+  std::vector<ModuleIdent> sub_modules;
+  std::vector<CcpIdent> ccps;
+  std::vector<FlowBlockIdent> flow_blocks_i;
+  std::vector<NcpIdent> basic_nodes_i;
+  std::optional<NcpIdent> start_node_i;
+  bool is_top_module = false;
+
+  void record_hcp(const HcpIdent& id, bool is_user_com) {
+    (is_user_com ? user_hcps : internal_hcps)[static_cast<size_t>(id.hw_type)].push_back(id);
+  }
+};
+
+}  // namespace velquin
