@@ -1,5 +1,9 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
+#include "model/controller/clock_mode.hpp"
 #include "model/hw_component/common/hcp_base.hpp"
 
 namespace velquin {
@@ -7,7 +11,10 @@ namespace velquin {
 struct Reg {
   static constexpr bool kTakeDrawsId = false;
   HcpIdent ident;
-  HcpAssign assign;
+  std::optional<HcpIdent> reset_val;
+  HcpAssign hcp_assign;
+  int32_t bit_width = 0;
+  std::optional<ClockMode> reset_clk_mode;
 };
 
 }  // namespace velquin

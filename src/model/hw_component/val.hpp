@@ -1,5 +1,9 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
+#include "util/math/vary_val.hpp"
 #include "model/hw_component/common/hcp_base.hpp"
 
 namespace velquin {
@@ -7,7 +11,9 @@ namespace velquin {
 struct Val {
   static constexpr bool kTakeDrawsId = false;
   HcpIdent ident;
-  HcpAssign assign;
+  HcpAssign hcp_assign;
+  VaryVal value;
+  int32_t bit_width = 0;
 };
 
 }  // namespace velquin

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "model/hw_component/common/hcp_base.hpp"
 
 namespace velquin {
@@ -7,7 +10,10 @@ namespace velquin {
 struct Wire {
   static constexpr bool kTakeDrawsId = false;
   HcpIdent ident;
-  HcpAssign assign;
+  std::optional<HcpIdent> default_val;
+  HcpAssign hcp_assign;
+  int32_t bit_width = 0;
+  bool default_enabled = true;
 };
 
 }  // namespace velquin

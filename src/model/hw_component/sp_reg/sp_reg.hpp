@@ -7,31 +7,31 @@ namespace velquin {
 struct StateReg {
   static constexpr bool kTakeDrawsId = false;
   HcpIdent ident;
-  HcpAssign assign;
+  HcpAssign hcp_assign;
 };
 
 struct SyncReg {
   static constexpr bool kTakeDrawsId = false;
   HcpIdent ident;
-  HcpAssign assign;
+  HcpAssign hcp_assign;
 };
 
 struct CntReg {
   static constexpr bool kTakeDrawsId = false;
   HcpIdent ident;
-  HcpAssign assign;
+  HcpAssign hcp_assign;
 };
 
 struct CondWaitStateReg {
   static constexpr bool kTakeDrawsId = false;
   HcpIdent ident;
-  HcpAssign assign;
+  HcpAssign hcp_assign;
 };
 
 struct CycleWaitStateReg {
   static constexpr bool kTakeDrawsId = false;
   HcpIdent ident;
-  HcpAssign assign;
+  HcpAssign hcp_assign;
 };
 
 }  // namespace velquin
