@@ -117,6 +117,15 @@ class ModelArena {
   HcpIdent stamp_hw_to_parent_module(HcpIdent hcp_ident, bool is_user_com);
   ModuleIdent get_parent_module_ident(const ModuleIdent& module) const;
 
+  // ---- Components, update events and special registers (hw_component) ----
+
+  // ---- Control nodes (nodes) ----
+
+  // ---- Flow blocks and the flow build (flow_block) ----
+
+  // ---- Complex components (complex_hardware) ----
+
+  // ---- Module access ----
   const Module& get_module(const ModuleIdent& m) const {
     return modules.get(m.ident_base.arena_handle, m.ident_base.global_id);
   }

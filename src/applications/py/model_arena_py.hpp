@@ -76,6 +76,10 @@ PyObject* str_of(std::string_view s);
 // Method families of ModelArena, each ending with a null row; the module
 // joins them into the type's method table.
 extern PyMethodDef model_arena_core_methods[];
+extern PyMethodDef hw_component_methods[];
+extern PyMethodDef flow_block_methods[];
+extern PyMethodDef arb_methods[];
+extern PyMethodDef verilog_name_methods[];
 void set_model_arena_methods(PyMethodDef* methods);
 
 }  // namespace velquin::py

@@ -1,0 +1,8 @@
+#include "applications/py/model_arena_py.hpp"
+
+namespace velquin::py {
+
+PyMethodDef verilog_name_methods[] = {
+    {nullptr, nullptr, 0, nullptr}};
+
+}  // namespace velquin::py
