@@ -124,6 +124,21 @@ class ModelArena {
   // ---- Flow blocks and the flow build (flow_block) ----
 
   // ---- Complex components (complex_hardware) ----
+  CcpIdent stamp_ccp_to_parent_module(CcpIdent ident);
+  // Takes the component, builds its flow-time hardware and puts it back.
+  void build_ccp(const CcpIdent& ident);
+  void mux_into_wire(const HcpIdent& des, const HcpIdent& if_true, const HcpIdent& if_false, const HcpIdent& cond);
+  CcpIdent make_arb(bool is_user, std::string_view name, ArbSamePriPolicy policy);
+  uint32_t arb_add_leaf(const CcpIdent& arb, int32_t priority);
+  uint32_t arb_add_leaf_locked(const CcpIdent& arb, int32_t priority, ArbLockedChannel channel);
+  void arb_set_user_hold(const CcpIdent& arb, const HcpIdent& cond, std::optional<Slice> cond_slice);
+  void arb_set_user_reset(const CcpIdent& arb, const HcpIdent& cond, std::optional<Slice> cond_slice);
+  void arb_set_master_ack(const CcpIdent& arb, const HcpIdent& src, std::optional<Slice> src_slice);
+  void arb_set_master_ack_src(const CcpIdent& arb, const HcpIdent& src);
+  void arb_set_master_ack_locked(const CcpIdent& arb);
+  const Arb& get_arb(const CcpIdent& arb) const {
+    return arbs.get(arb.ident_base.arena_handle, arb.ident_base.global_id);
+  }
 
   // ---- Module access ----
   const Module& get_module(const ModuleIdent& m) const {
