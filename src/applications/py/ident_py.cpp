@@ -119,8 +119,9 @@ PyObject* slice_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     // Lay the call out as a vectorcall so that the shared parser applies.
     PyObject* vals[kMaxArgs] = {};
     Py_ssize_t nargs = PyTuple_GET_SIZE(args);
-    if (nargs > spec.count) nargs = spec.count + 1;  // let the parser report it
-    for (Py_ssize_t i = 0; i < nargs && i < PyTuple_GET_SIZE(args); ++i) vals[i] = PyTuple_GET_ITEM(args, i);
+    // Too many positional arguments: the parser refuses them, naming how many were given.
+    if (nargs > spec.count) Args(spec, state_of_type(type), &PyTuple_GET_ITEM(args, 0), nargs, nullptr);
+    for (Py_ssize_t i = 0; i < nargs; ++i) vals[i] = PyTuple_GET_ITEM(args, i);
     PyRef kwnames;
     if (kwargs != nullptr && PyDict_GET_SIZE(kwargs) > 0) {
       Py_ssize_t nkw = PyDict_GET_SIZE(kwargs);
