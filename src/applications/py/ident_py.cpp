@@ -145,7 +145,10 @@ PyObject* slice_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
 }
 PyObject* slice_start(PyObject* self, void*) { return PyLong_FromLong(value_of<Slice>(self).start); }
 PyObject* slice_stop(PyObject* self, void*) { return PyLong_FromLong(value_of<Slice>(self).stop); }
-PyObject* slice_size(PyObject* self, void*) { return PyLong_FromLong(value_of<Slice>(self).size()); }
+PyObject* slice_size(PyObject* self, void*) {
+  const Slice& v = value_of<Slice>(self);
+  return PyLong_FromLongLong(static_cast<int64_t>(v.stop) - v.start);  // exact, as Python subtracts
+}
 PyObject* slice_is_valid(PyObject* self, PyObject*) { return PyBool_FromLong(value_of<Slice>(self).is_valid()); }
 PyObject* slice_repr(PyObject* self) {
   const Slice& v = value_of<Slice>(self);
