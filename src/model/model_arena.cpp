@@ -74,8 +74,10 @@ ModuleIdent ModelArena::get_parent_module_ident(const ModuleIdent& module) const
     abort_model(cat("get_parent_module_ident: module \"", module.ident_base.get_abs_name(), "\" (id ",
                     module.ident_base.global_id,
                     ") is a top module and has no parent — module tree / depth_level is inconsistent"));
-  // The module itself must belong to this model before its parent handle is followed.
-  const ArenaHandle h = get_module(module).ident.master_module_handle;
+  // The module must belong to this model before its parent handle is followed
+  // (the check holds while the module is taken, too).
+  get_module(module);
+  const ArenaHandle h = module.master_module_handle;
   if (h.index >= modules.size()) abort_model("ArenaHandle index out of range");
   return modules.get(h, modules.node_at(h.index).owner_global_id).ident;
 }

@@ -167,6 +167,11 @@ TEST_F(RootAndChild, ParentIsReadThroughTheHandle) {
   EXPECT_EQ(a.get_parent_module_ident(child), root);
 }
 
+TEST_F(RootAndChild, ParentIsFoundWhileTheModuleIsTaken) {
+  Taken<Module> taken = a.take_module(child);
+  EXPECT_EQ(a.get_parent_module_ident(child), root);
+}
+
 TEST(ModelArenaStamp, EmptyStackAbortsAfterTheComponentWasInserted) {
   ModelArena a;
   HcpIdent r = insert_reg(a, "r", true);
