@@ -194,6 +194,8 @@ class ModelArena {
 
   // ---- Complex components (complex_hardware) ----
   CcpIdent stamp_ccp_to_parent_module(CcpIdent ident);
+  // Full destination width of a component (its get_des_slice).
+  int32_t hcp_width_of(const HcpIdent& ident) const { return get_hcp_assign(ident).get_des_slice().size(); }
   // Takes the component, builds its flow-time hardware and puts it back.
   void build_ccp(const CcpIdent& ident);
   void mux_into_wire(const HcpIdent& des, const HcpIdent& if_true, const HcpIdent& if_false, const HcpIdent& cond);

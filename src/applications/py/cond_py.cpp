@@ -3,7 +3,7 @@
 namespace velquin::py {
 
 void check_cond(const Args& a, ModelArena& m, int sig_arg, int slice_arg) {
-  int32_t w = m.hcp_width(a.hcp(sig_arg));
+  int32_t w = m.hcp_width_of(a.hcp(sig_arg));
   std::optional<Slice> s = a.slice_opt(slice_arg);
   if (s && s->is_valid()) {
     if (s->stop > w) raise_value_error(cat("cond slice ", s->debug_text(), " does not fit cond variable of width ", w));

@@ -20,7 +20,7 @@ std::optional<HcpIdent> or_fold(ModelArena& arena, const std::vector<HcpIdent>& 
 void drive_wire(ModelArena& arena, const HcpIdent& des, const HcpIdent& src) {
   UpdateEventIdent ue = arena.make_ue_basic(src, 0, 1, 0, 1, DEFAULT_UE_PRI_INTERNAL_MIN, ClockMode::ClkFree, false,
                                             std::nullopt);
-  arena.add_update_event(des, ue);
+  arena.take_hcp(des).add_update_event(ue);
 }
 
 // Inverted OR of `blockers` ANDed onto `t`, when there are blockers.
@@ -158,23 +158,23 @@ uint32_t ModelArena::arb_add_leaf_locked(const CcpIdent& arb, int32_t priority, 
 void ModelArena::arb_set_user_hold(const CcpIdent& arb, const HcpIdent& cond, std::optional<Slice> cond_slice) {
   std::string name = cat(get_arb(arb).ident.ident_base.get_rel_name(), "_hold");
   HcpIdent sig = resolve_cond_slice(name, cond, cond_slice);
-  take_arb(*this, arb)->set_user_hold(sig, hcp_width(sig));
+  take_arb(*this, arb)->set_user_hold(sig, hcp_width_of(sig));
 }
 
 void ModelArena::arb_set_user_reset(const CcpIdent& arb, const HcpIdent& cond, std::optional<Slice> cond_slice) {
   std::string name = cat(get_arb(arb).ident.ident_base.get_rel_name(), "_reset");
   HcpIdent sig = resolve_cond_slice(name, cond, cond_slice);
-  take_arb(*this, arb)->set_user_reset(sig, hcp_width(sig));
+  take_arb(*this, arb)->set_user_reset(sig, hcp_width_of(sig));
 }
 
 void ModelArena::arb_set_master_ack(const CcpIdent& arb, const HcpIdent& src, std::optional<Slice> src_slice) {
   std::string name = cat(get_arb(arb).ident.ident_base.get_rel_name(), "_mack");
   HcpIdent sig = resolve_cond_slice(name, src, src_slice);
-  take_arb(*this, arb)->set_master_ack_src(sig, hcp_width(sig));
+  take_arb(*this, arb)->set_master_ack_src(sig, hcp_width_of(sig));
 }
 
 void ModelArena::arb_set_master_ack_src(const CcpIdent& arb, const HcpIdent& src) {
-  take_arb(*this, arb)->set_master_ack_src(src, hcp_width(src));
+  take_arb(*this, arb)->set_master_ack_src(src, hcp_width_of(src));
 }
 
 void ModelArena::arb_set_master_ack_locked(const CcpIdent& arb) { take_arb(*this, arb)->set_master_ack_locked(*this); }

@@ -42,11 +42,17 @@ void ModelArena::build_ccp(const CcpIdent& ident) {
 
 void ModelArena::mux_into_wire(const HcpIdent& des, const HcpIdent& if_true, const HcpIdent& if_false,
                                const HcpIdent& cond) {
-  int32_t w = hcp_width(des);
-  int32_t pri = get_priority(des);
-  UpdateEventIdent t = gen_update_event_with_pri(des, if_true, std::nullopt, 0, w, pri, ClockMode::ClkUnused);
-  UpdateEventIdent f = gen_update_event_with_pri(des, if_false, std::nullopt, 0, w, pri, ClockMode::ClkUnused);
-  add_update_event(des, make_ue_mux(t, f, cond));
+  UpdateEventIdent t;
+  UpdateEventIdent f;
+  {
+    HcpRef d = get_hcp_assign(des);
+    int32_t w = d.get_des_slice().size();
+    int32_t pri = d.get_priority();
+    t = d.gen_update_event_with_pri(if_true, std::nullopt, 0, w, pri, ClockMode::ClkUnused, *this);
+    f = d.gen_update_event_with_pri(if_false, std::nullopt, 0, w, pri, ClockMode::ClkUnused, *this);
+  }
+  UpdateEventIdent mux = make_ue_mux(t, f, cond);
+  take_hcp(des).add_update_event(mux);
 }
 
 }  // namespace velquin
