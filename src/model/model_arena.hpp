@@ -3,6 +3,7 @@
 // stacks that tell which module and flow block new objects belong to.
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +33,8 @@
 #include "model/nodes/ncp_node.hpp"
 
 namespace velquin {
+
+class FlowBlockObj;
 
 enum class BlockTrackStatus : uint8_t { Open, LazyClosed };
 
@@ -190,7 +193,65 @@ class ModelArena {
 
   // ---- Control nodes (nodes) ----
 
+  // Calls f with the store of a node kind.
+  template <class F>
+  decltype(auto) with_ncp_store(NodeType t, F&& f) {
+    switch (t) {
+      case NodeType::Asm: return f(asm_nodes);
+      case NodeType::State: return f(state_nodes);
+      case NodeType::Syn: return f(syn_nodes);
+      case NodeType::Pseudo: return f(pseudo_nodes);
+      case NodeType::Opr: return f(opr_nodes);
+      case NodeType::WaitCond: return f(wait_cond_nodes);
+      case NodeType::WaitCycle: return f(wait_cycle_nodes);
+      case NodeType::Counter: return f(counter_nodes);
+      case NodeType::Start: return f(start_nodes);
+    }
+    abort_model("NodeType out of range");
+  }
+
   // ---- Flow blocks and the flow build (flow_block) ----
+
+  // The block taken out of its kind's store; it goes back when the returned
+  // object is dropped.
+  FlowBlockObj take_flow_block(const FlowBlockIdent& ident);
+  FlowBlockIdent make_flow_block_seq(std::string_view name);
+
+  // The flow-block stack protocol.
+  void initialize_flow_block(const FlowBlockIdent& ident);
+  void finalize_flow_block(const FlowBlockIdent& ident, bool recursive);
+  void finalize_flow_procedure();
+  std::optional<std::string> check_flow_block_prefinalize(const FlowBlockIdent& ident);
+  FlowBlockType get_last_skeleton_flow_block_type() const;
+  void attach_basic_node_to_current_scope(const NcpIdent& node);
+
+  // The condition restricted to `cond_slice`: a "{name}_CONDSLICE" expression
+  // when the slice is valid and does not cover the whole condition.
+  HcpIdent resolve_cond_slice(std::string_view name, const HcpIdent& cond_i, const std::optional<Slice>& cond_slice);
+
+  // Calls f with the store of a flow-block kind.
+  template <class F>
+  decltype(auto) with_flow_block_store(FlowBlockType t, F&& f) {
+    switch (t) {
+      case FlowBlockType::Sequential: return f(fb_seqs);
+      case FlowBlockType::Parallel: return f(fb_pars);
+      case FlowBlockType::CondIf: return f(fb_cond_ifs);
+      case FlowBlockType::CondElif: return f(fb_cond_elifs);
+      case FlowBlockType::ZeroCondIf: return f(fb_zero_cond_ifs);
+      case FlowBlockType::ZeroCondElif: return f(fb_zero_cond_elifs);
+      case FlowBlockType::ZeroSwitch: return f(fb_zero_switches);
+      case FlowBlockType::ZeroSwitchCase: return f(fb_zero_switch_cases);
+      case FlowBlockType::WhileLoop: return f(fb_while_loops);
+      case FlowBlockType::DoWhile: return f(fb_do_whiles);
+      case FlowBlockType::CounterLoop: return f(fb_counter_loops);
+      case FlowBlockType::Wait: return f(fb_waits);
+      case FlowBlockType::Pipeline: return f(fb_pipelines);
+      case FlowBlockType::Zync: return f(fb_zyncs);
+      case FlowBlockType::Pick: return f(fb_picks);
+      case FlowBlockType::PickIf: return f(fb_pick_ifs);
+    }
+    abort_model("FlowBlockType out of range");
+  }
 
   // ---- Complex components (complex_hardware) ----
   CcpIdent stamp_ccp_to_parent_module(CcpIdent ident);
