@@ -76,7 +76,7 @@ ModuleIdent ModuleIdent::make(bool is_user_com, std::string_view name) {
 
 HcpIdent HcpIdent::make(HwComponentType hw_type, SensitiveType sensitive_type, bool is_user_com,
                         std::string_view name) {
-  return HcpIdent{IdentBase::make(kind_text(hw_type), name, is_user_com), ModuleRef{}, hw_type, sensitive_type};
+  return HcpIdent{IdentBase::make(kind_text(hw_type), name, is_user_com), 0, hw_type, sensitive_type};
 }
 
 NcpIdent NcpIdent::make(NodeType node_type, bool is_user_com, std::string_view name) {
@@ -89,7 +89,7 @@ FlowBlockIdent FlowBlockIdent::make(FlowBlockType block_type, FlowBlockJoinPolic
 }
 
 CcpIdent CcpIdent::make(CcpType ccp_type, bool is_user_com, std::string_view name) {
-  return CcpIdent{IdentBase::make(kind_text(ccp_type), name, is_user_com), ModuleRef{}, ccp_type};
+  return CcpIdent{IdentBase::make(kind_text(ccp_type), name, is_user_com), 0, ccp_type};
 }
 
 UpdateEventIdent UpdateEventIdent::make(UeType ue_type) {
