@@ -53,6 +53,9 @@ struct FlowBlockStackEntry {
   BlockTrackStatus status;
 };
 
+class HcpBaseVb;
+class VerilogUpdateEvent;
+
 class ModelArena {
  public:
   // Component stores.
@@ -271,6 +274,12 @@ class ModelArena {
   const Arb& get_arb(const CcpIdent& arb) const {
     return arbs.get(arb.ident_base.arena_handle, arb.ident_base.global_id);
   }
+
+  // ---- Verilog backend (backends) ----
+  // The component or event, taken out until the returned object is dropped.
+  HcpBaseVb take_hcp_vb(const HcpIdent& ident);
+  VerilogUpdateEvent take_ue_vb(const UpdateEventIdent& ident);
+  std::string_view module_sim_name_vb(const ModuleIdent& module) const;
 
   // ---- Module access ----
   const Module& get_module(const ModuleIdent& m) const {
