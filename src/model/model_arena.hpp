@@ -124,6 +124,8 @@ class ModelArena {
   void untrack_module_at_flow_init(const ModuleIdent& module);
   HcpIdent stamp_hw_to_parent_module(HcpIdent hcp_ident, bool is_user_com);
   ModuleIdent get_parent_module_ident(const ModuleIdent& module) const;
+  // Compiles the whole design once, from the top module down.
+  void build_flow();
 
   // ---- Components, update events and special registers (hw_component) ----
   // Nest aborts with "HwComponentType Nest is not HcpBase" / "... is not HCP-assignable".
