@@ -11,8 +11,6 @@
 namespace velquin {
 
 class ModelArena;
-
-class ModelArena;
 class FileWriter;
 
 enum class ModuleInitStage : uint8_t { CompInit, FlowBlockInit, FlowBlockBuild };
