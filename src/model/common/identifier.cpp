@@ -1,6 +1,8 @@
 #include "model/common/identifier.hpp"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 
 namespace velquin {
 namespace {
@@ -57,14 +59,18 @@ IdentBase IdentBase::make(std::string_view kind, std::string_view rel, bool is_u
   IdentBase b;
   b.global_id = draw_global_id();
   check_name_len(rel);
-  std::string abs;
-  abs.reserve(kind.size() + rel.size() + 22);
-  abs.append(kind);
-  abs.push_back('_');
-  abs.append(rel);
-  abs.push_back('_');
-  abs.append(std::to_string(b.global_id));
-  check_name_len(abs);
+  // Formatted on the stack: making an identifier allocates nothing besides the interned names.
+  char digits[24];
+  char* const digits_end = std::to_chars(digits, digits + sizeof(digits), b.global_id).ptr;
+  const std::string_view id(digits, static_cast<size_t>(digits_end - digits));
+  if (kind.size() + rel.size() + id.size() + 2 > MAX_NAME_LEN) check_name_len(cat(kind, "_", rel, "_", id));
+  char buf[MAX_NAME_LEN];
+  char* p = std::copy(kind.begin(), kind.end(), buf);
+  *p++ = '_';
+  p = std::copy(rel.begin(), rel.end(), p);
+  *p++ = '_';
+  p = std::copy(id.begin(), id.end(), p);
+  const std::string_view abs(buf, static_cast<size_t>(p - buf));
   b.name_id = name_table_add(rel, abs);
   b.is_user_com = is_user_com;
   return b;
