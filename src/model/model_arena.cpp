@@ -22,8 +22,9 @@ ModuleIdent ModelArena::mk_module(std::string_view name) {
 
 void ModelArena::set_top_module(const ModuleIdent& module) {
   if (top_module) abort_model("top_module is already set");
-  top_module = module;
+  // Marked before it is recorded: an identifier of another model then leaves no trace.
   take_module(module)->is_top_module = true;
+  top_module = module;
 }
 
 void ModelArena::track_module_at_com_init(const ModuleIdent& module) {
@@ -73,6 +74,9 @@ ModuleIdent ModelArena::get_parent_module_ident(const ModuleIdent& module) const
     abort_model(cat("get_parent_module_ident: module \"", module.ident_base.get_abs_name(), "\" (id ",
                     module.ident_base.global_id,
                     ") is a top module and has no parent — module tree / depth_level is inconsistent"));
+  // The module must belong to this model before its parent handle is followed
+  // (the check holds while the module is taken, too).
+  get_module(module);
   const ArenaHandle h = module.master_module_handle;
   if (h.index >= modules.size()) abort_model("ArenaHandle index out of range");
   return modules.get(h, modules.node_at(h.index).owner_global_id).ident;

@@ -3,7 +3,6 @@
 // stacks that tell which module and flow block new objects belong to.
 
 #include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "model/flow_block/seq.hpp"
 #include "model/flow_block/wait.hpp"
 #include "model/flow_block/zync.hpp"
+#include "model/hw_component/common/hcp_any.hpp"
 #include "model/hw_component/common/update_event.hpp"
 #include "model/hw_component/expression.hpp"
 #include "model/hw_component/io_wire.hpp"
@@ -122,6 +122,73 @@ class ModelArena {
   ModuleIdent get_parent_module_ident(const ModuleIdent& module) const;
 
   // ---- Components, update events and special registers (hw_component) ----
+  // Nest aborts with "HwComponentType Nest is not HcpBase" / "... is not HCP-assignable".
+  TakenHcp take_hcp(const HcpIdent& ident);
+  HcpRef get_hcp_assign(const HcpIdent& ident) const;
+  void mark_as_io(const HcpIdent& ident, bool is_input, std::string_view io_name);
+
+  // Untype aborts with "UpdateEventIdent has UeType::Untype".
+  TakenUe take_ue(const UpdateEventIdent& ident);
+  const UeCommon& get_ue_common(const UpdateEventIdent& ident) const;
+  UpdateEventIdent make_ue_basic(const HcpIdent& src, int32_t des_start, int32_t des_stop, int32_t src_start,
+                                 int32_t src_stop, int32_t priority, ClockMode clk_mode, bool use_current_priority,
+                                 const std::optional<HcpIdent>& clk_src);
+  UpdateEventIdent make_ue_full(const std::optional<HcpIdent>& cond, const std::optional<HcpIdent>& second_cond,
+                                const HcpIdent& src, int32_t des_start, int32_t des_stop, int32_t src_start,
+                                int32_t src_stop, int32_t priority, ClockMode clk_mode, bool use_current_priority,
+                                const std::optional<HcpIdent>& clk_src);
+  UpdateEventIdent make_ue_add_dis(const std::optional<HcpIdent>& cond, const std::optional<HcpIdent>& second_cond,
+                                   const UpdateEventIdent& inner);
+  UpdateEventIdent make_ue_mux(const UpdateEventIdent& left, const UpdateEventIdent& right,
+                               const std::optional<HcpIdent>& cond);
+
+  HcpIdent make_reg(bool is_user_com, std::string_view name, int32_t bit_width);
+  HcpIdent make_wire(bool is_user_com, std::string_view name, int32_t bit_width);
+  HcpIdent make_val(bool is_user_com, std::string_view name, int32_t bit_width, uint64_t value);
+  HcpIdent make_val_vv(bool is_user_com, std::string_view name, int32_t bit_width, VaryVal value);
+  HcpIdent make_mem_blk(bool is_user_com, std::string_view name, int32_t bit_width, int32_t index_width);
+  HcpIdent make_mem_ele(bool is_user_com, std::string_view name, const HcpIdent& master_mem_blk,
+                        const HcpIdent& index_ident, int32_t bit_width, bool is_read);
+  HcpIdent make_expression(bool is_user_com, std::string_view name, LogicOp op, const HcpIdent& a, const HcpIdent& b,
+                           const std::optional<Slice>& a_slice, const std::optional<Slice>& b_slice);
+  HcpIdent make_expression_single(bool is_user_com, std::string_view name, LogicOp op, const HcpIdent& a,
+                                  const std::optional<Slice>& a_slice);
+  HcpIdent make_expression_constant(bool is_user_com, std::string_view name, LogicOp op, const HcpIdent& a,
+                                    int32_t width, const std::optional<Slice>& a_slice);
+  HcpIdent make_expression_empty(bool is_user_com, std::string_view name, int32_t bit_width);
+  // A user constant "{name}_c" of `width` bits from the two's-complement words
+  // of a value (least significant first), masked to the width.
+  HcpIdent make_const_val(std::string_view name, std::vector<uint64_t> limbs, int32_t width);
+  void set_reg_reset(const HcpIdent& reg, const HcpIdent& reset_val);
+  void set_wire_default(const HcpIdent& wire, const HcpIdent& default_val);
+  void disable_wire_default(const HcpIdent& wire);
+
+  HcpIdent make_state_reg(std::string_view name);
+  HcpIdent make_cond_wait_state_reg(std::string_view name, const HcpIdent& cond, Slice cond_slice);
+  HcpIdent make_cycle_wait_state_reg(std::string_view name, int32_t wait_cycle);
+  HcpIdent make_sync_reg(std::string_view name, int32_t size);
+  HcpIdent make_cnt_reg(std::string_view name, int32_t inc_val, uint32_t max_number);
+
+  // Inserts a new component and records it in the current module.
+  template <class T>
+  HcpIdent insert_hcp(ArenaGroup<T>& store, T obj) {
+    HcpIdent id = obj.ident;
+    id.ident_base.arena_handle = store.insert(std::move(obj));
+    return stamp_hw_to_parent_module(id, id.ident_base.is_user_com);
+  }
+
+  // Calls f with the store of an update-event kind.
+  template <class F>
+  decltype(auto) with_ue_store(UeType t, F&& f) {
+    switch (t) {
+      case UeType::Basic: return f(ue_basics);
+      case UeType::Grp: return f(ue_grps);
+      case UeType::Cond: return f(ue_conds);
+      case UeType::Switch: return f(ue_switches);
+      case UeType::Untype: break;
+    }
+    abort_model("UpdateEventIdent has UeType::Untype");
+  }
 
   // ---- Control nodes (nodes) ----
 

@@ -46,8 +46,9 @@ Args::Args(const ArgSpec& spec, ModuleState* st, PyObject* const* args, Py_ssize
 }
 
 void Args::type_error(int i, std::string_view expected) const {
-  PyErr_Format(PyExc_TypeError, "%s() argument '%s' must be %.*s, not %s", spec_.func, spec_.names[i],
-               static_cast<int>(expected.size()), expected.data(), Py_TYPE(vals_[i])->tp_name);
+  PyErr_SetString(PyExc_TypeError, cat(spec_.func, "() argument '", spec_.names[i], "' must be ", expected, ", not ",
+                                       Py_TYPE(vals_[i])->tp_name)
+                                       .c_str());
   throw PyErrSet{};
 }
 

@@ -119,8 +119,9 @@ PyObject* slice_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     // Lay the call out as a vectorcall so that the shared parser applies.
     PyObject* vals[kMaxArgs] = {};
     Py_ssize_t nargs = PyTuple_GET_SIZE(args);
-    if (nargs > spec.count) nargs = spec.count + 1;  // let the parser report it
-    for (Py_ssize_t i = 0; i < nargs && i < PyTuple_GET_SIZE(args); ++i) vals[i] = PyTuple_GET_ITEM(args, i);
+    // Too many positional arguments: the parser refuses them, naming how many were given.
+    if (nargs > spec.count) Args(spec, state_of_type(type), &PyTuple_GET_ITEM(args, 0), nargs, nullptr);
+    for (Py_ssize_t i = 0; i < nargs; ++i) vals[i] = PyTuple_GET_ITEM(args, i);
     PyRef kwnames;
     if (kwargs != nullptr && PyDict_GET_SIZE(kwargs) > 0) {
       Py_ssize_t nkw = PyDict_GET_SIZE(kwargs);
@@ -144,7 +145,10 @@ PyObject* slice_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
 }
 PyObject* slice_start(PyObject* self, void*) { return PyLong_FromLong(value_of<Slice>(self).start); }
 PyObject* slice_stop(PyObject* self, void*) { return PyLong_FromLong(value_of<Slice>(self).stop); }
-PyObject* slice_size(PyObject* self, void*) { return PyLong_FromLong(value_of<Slice>(self).size()); }
+PyObject* slice_size(PyObject* self, void*) {
+  const Slice& v = value_of<Slice>(self);
+  return PyLong_FromLongLong(static_cast<int64_t>(v.stop) - v.start);  // exact, as Python subtracts
+}
 PyObject* slice_is_valid(PyObject* self, PyObject*) { return PyBool_FromLong(value_of<Slice>(self).is_valid()); }
 PyObject* slice_repr(PyObject* self) {
   const Slice& v = value_of<Slice>(self);

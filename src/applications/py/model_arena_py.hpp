@@ -55,6 +55,10 @@ PyObject* arena_call(PyObject* self, const ArgSpec& spec, PyObject* const* args,
   } catch (const std::bad_alloc&) {
     PyErr_NoMemory();
     return nullptr;
+  } catch (const std::exception& e) {
+    // Any other C++ failure must not unwind into the interpreter.
+    PyErr_SetString(PyExc_RuntimeError, e.what());
+    return nullptr;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "model/hw_component/common/hcp_base.hpp"
 
@@ -16,6 +17,11 @@ struct IoWire {
   std::optional<std::string> port_name;
   int32_t bit_width = 0;
   bool is_input = false;
+
+  // The record, not yet inserted; a given agent source is bound at once.
+  static IoWire new_opt_src(bool is_user_com, std::string_view name, bool is_input, int32_t bit_width,
+                            const std::optional<HcpIdent>& actual_src, const std::optional<HcpIdent>& agent_src,
+                            ModelArena& arena);
 };
 
 }  // namespace velquin

@@ -14,6 +14,9 @@ struct Wire {
   HcpAssign hcp_assign;
   int32_t bit_width = 0;
   bool default_enabled = true;
+
+  // Appends the lowest-priority event: default_val, or a new zero constant.
+  void try_build_default(ModelArena& arena);
 };
 
 }  // namespace velquin

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <variant>
 #include <vector>
 
 #include "model/common/identifier.hpp"
@@ -11,6 +14,8 @@
 #include "model/controller/clock_mode.hpp"
 
 namespace velquin {
+
+class ModelArena;
 
 inline constexpr int32_t DEFAULT_UE_PRI_MIN = 0;
 inline constexpr int32_t DEFAULT_UE_PRI_FALLBACK = 1;
@@ -20,12 +25,21 @@ inline constexpr int32_t DEFAULT_UE_PRI_INTERNAL_MAX = 100;
 inline constexpr int32_t DEFAULT_UE_PRI_RST = 2147483647;
 inline constexpr uint64_t DEFAULT_UE_SUB_PRIORITY_USER = 0;
 
+// Components an event or component reads, and reference rewrites (IO routing).
+using HcpSet = std::unordered_set<HcpIdent>;
+using HcpMap = std::unordered_map<HcpIdent, HcpIdent>;
+
 struct UeCommon {
   std::optional<HcpIdent> clk_src_i;
   uint64_t sub_priority = 0;
   int32_t priority = DEFAULT_UE_PRI_USER;
   UeType ue_type = UeType::Untype;
   ClockMode clk_mode = ClockMode::ClkUnused;
+
+  // Same priority, clock mode and clock source; sub_priority is not compared.
+  bool is_joinable(const UeCommon& other) const {
+    return priority == other.priority && clk_mode == other.clk_mode && clk_src_i == other.clk_src_i;
+  }
 };
 
 struct UeBasic {
@@ -44,6 +58,9 @@ struct UeCond {
   std::vector<std::optional<HcpIdent>> cond_rel_vecs;  // absent = the final else
   std::vector<std::optional<UpdateEventIdent>> update_events;  // absent = leave unchanged
   bool is_last_occure = false;
+
+  // Appends a branch; an absent condition is the else, after which no branch may follow.
+  void add_branch(const std::optional<HcpIdent>& cond, const std::optional<UpdateEventIdent>& ue);
 };
 
 struct UeGrp {
@@ -60,6 +77,56 @@ struct UeSwitch {
   UeCommon common;
   std::vector<int32_t> match_vals;
   std::vector<std::optional<UpdateEventIdent>> update_events;
+};
+
+using UeAny = std::variant<UeBasic, UeGrp, UeCond, UeSwitch>;
+
+// Adds every component the event tree `ident` reads (sources, conditions,
+// selectors; the clock source of leaves).
+void gather_ue_dep_hcps(const ModelArena& arena, const UpdateEventIdent& ident, HcpSet& set);
+
+// An update event taken out of its store, answering the update-event
+// operations. It goes back into its store when it goes out of scope, or
+// earlier by replace_back_into_arena.
+class TakenUe {
+ public:
+  TakenUe(ModelArena& arena, const UpdateEventIdent& ident);
+  TakenUe(const TakenUe&) = delete;
+  TakenUe& operator=(const TakenUe&) = delete;
+  ~TakenUe() { replace_back_into_arena(); }
+
+  void replace_back_into_arena();
+
+  UeAny& get() { return obj_; }
+  template <class T>
+  T& as() {
+    return std::get<T>(obj_);
+  }
+
+  const UeCommon& get_ue_common() const;
+  UeCommon& get_ue_common_mut();
+  UeType get_type() const { return get_ue_common().ue_type; }
+  int32_t get_priority() const { return get_ue_common().priority; }
+  uint64_t get_sub_priority() const { return get_ue_common().sub_priority; }
+  ClockMode get_clk_mode() const { return get_ue_common().clk_mode; }
+  const std::optional<HcpIdent>& get_clk_src_i() const { return get_ue_common().clk_src_i; }
+  bool is_joinable(const UeCommon& other) const { return get_ue_common().is_joinable(other); }
+  void set_priority(int32_t p) { get_ue_common_mut().priority = p; }
+  void set_sub_priority(uint64_t p) { get_ue_common_mut().sub_priority = p; }
+  void set_clk_mode(ClockMode m) { get_ue_common_mut().clk_mode = m; }
+  void set_clk_src_i(const std::optional<HcpIdent>& clk) { get_ue_common_mut().clk_src_i = clk; }
+  bool is_leaf() const { return std::holds_alternative<UeBasic>(obj_); }
+
+  void gather_dep_hcps(const ModelArena& arena, HcpSet& set) const;
+  // Replaces references that are keys of `map`: sources, conditions,
+  // selectors, children (recursively), then the own clock source.
+  void remap_dep_hcps(const HcpMap& map, ModelArena& arena);
+  void remap_clk_src(const HcpMap& map);
+
+ private:
+  ModelArena* arena_;
+  UpdateEventIdent ident_;
+  UeAny obj_;
 };
 
 }  // namespace velquin

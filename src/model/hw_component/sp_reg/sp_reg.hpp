@@ -1,37 +1,8 @@
 #pragma once
+// The special control registers of the control nodes.
 
-#include "model/hw_component/common/hcp_base.hpp"
-
-namespace velquin {
-
-struct StateReg {
-  static constexpr bool kTakeDrawsId = false;
-  HcpIdent ident;
-  HcpAssign hcp_assign;
-};
-
-struct SyncReg {
-  static constexpr bool kTakeDrawsId = false;
-  HcpIdent ident;
-  HcpAssign hcp_assign;
-};
-
-struct CntReg {
-  static constexpr bool kTakeDrawsId = false;
-  HcpIdent ident;
-  HcpAssign hcp_assign;
-};
-
-struct CondWaitStateReg {
-  static constexpr bool kTakeDrawsId = false;
-  HcpIdent ident;
-  HcpAssign hcp_assign;
-};
-
-struct CycleWaitStateReg {
-  static constexpr bool kTakeDrawsId = false;
-  HcpIdent ident;
-  HcpAssign hcp_assign;
-};
-
-}  // namespace velquin
+#include "model/hw_component/sp_reg/cnt_reg.hpp"
+#include "model/hw_component/sp_reg/cond_wait_state_reg.hpp"
+#include "model/hw_component/sp_reg/cycle_wait_state_reg.hpp"
+#include "model/hw_component/sp_reg/state_reg.hpp"
+#include "model/hw_component/sp_reg/sync_reg.hpp"
