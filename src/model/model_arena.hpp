@@ -52,6 +52,9 @@ struct FlowBlockStackEntry {
   BlockTrackStatus status;
 };
 
+class HcpBaseVb;
+class VerilogUpdateEvent;
+
 class ModelArena {
  public:
   // Component stores.
@@ -253,6 +256,12 @@ class ModelArena {
   }
 
   // ---- Complex components (complex_hardware) ----
+
+  // ---- Verilog backend (backends) ----
+  // The component or event, taken out until the returned object is dropped.
+  HcpBaseVb take_hcp_vb(const HcpIdent& ident);
+  VerilogUpdateEvent take_ue_vb(const UpdateEventIdent& ident);
+  std::string_view module_sim_name_vb(const ModuleIdent& module) const;
 
   // ---- Module access ----
   const Module& get_module(const ModuleIdent& m) const {
