@@ -24,7 +24,9 @@ Reg make_reg(std::string_view name) {
 }
 
 StateNode make_state_node(std::string_view name) {
-  return StateNode{NcpIdent::make(NodeType::State, false, name)};
+  StateNode n;
+  n.ident = NcpIdent::make(NodeType::State, false, name);
+  return n;
 }
 
 // A store holding one 8-bit register "acc".
@@ -132,9 +134,9 @@ TEST(ArenaGroup, TakeDrawsANumberOnlyForNodesFlowBlocksAndComplexComponents) {
   EXPECT_EQ(draws_of_take_and_get(regs, make_reg("r")), 0u);
   EXPECT_EQ(draws_of_take_and_get(modules, m), 0u);
   EXPECT_EQ(draws_of_take_and_get(nodes, make_state_node("s")), 1u);
-  EXPECT_EQ(draws_of_take_and_get(
-                seqs, FlowBlockSeq{FlowBlockIdent::make(FlowBlockType::Sequential, FlowBlockJoinPolicy::SubFlow, "b", false)}),
-            1u);
+  FlowBlockSeq seq;
+  seq.ident = FlowBlockIdent::make(FlowBlockType::Sequential, FlowBlockJoinPolicy::SubFlow, "b", false);
+  EXPECT_EQ(draws_of_take_and_get(seqs, seq), 1u);
   EXPECT_EQ(draws_of_take_and_get(arbs, Arb{CcpIdent::make(CcpType::Arb, true, "bus")}), 1u);
 }
 
