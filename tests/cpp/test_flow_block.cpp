@@ -323,6 +323,29 @@ TEST_F(BuildFixture, SequenceOfAssignmentsIsAChainOfStates) {
   EXPECT_EQ(m.get_ue_common(*a0.asm_metas[0].base_ue).clk_src_i, clk);
 }
 
+TEST_F(BuildFixture, BasicNodesGetClockThenPendingConditionsThenTheirState) {
+  HcpIdent r = m.make_reg(true, "r", 4);
+  HcpIdent en = m.make_wire(true, "en", 1);
+  FlowBlockIdent s = m.make_flow_block_seq("s");
+  m.initialize_flow_block(s);
+  AssignMeta meta = m.get_hcp_assign(r).gen_asm_meta(src, std::nullopt, 0, 4, m);
+  meta.pending_pre_cond = en;
+  const UpdateEventIdent base = *meta.base_ue;
+  m.attach_basic_node_to_current_scope(m.make_asm_node(false, "a", meta));
+  m.finalize_flow_block(s, false);
+  build_root(s);
+
+  ASSERT_EQ(events_of(r), 1u);
+  const UpdateEventIdent installed = m.get_hcp_assign(r).get_update_pool()[0];
+  const UeCond& state_guard = m.ue_conds.get(installed.ident_base.arena_handle, installed.ident_base.global_id);
+  EXPECT_EQ(state_guard.cond_rel_vecs.at(0), reg_of_state(seq_of(m, s).base.gen_nodes_i[0]));
+  const UpdateEventIdent inner = *state_guard.update_events.at(0);
+  const UeCond& pending = m.ue_conds.get(inner.ident_base.arena_handle, inner.ident_base.global_id);
+  EXPECT_EQ(pending.cond_rel_vecs.at(0), en);
+  EXPECT_EQ(pending.update_events.at(0), base);
+  EXPECT_EQ(pending.common.clk_src_i, clk);
+}
+
 TEST_F(BuildFixture, NestedBlocksRunToTheirExit) {
   HcpIdent r = m.make_reg(true, "r", 4);
   FlowBlockIdent outer = seq_of_assignments("outer", {r});
