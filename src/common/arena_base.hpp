@@ -4,6 +4,8 @@
 // guard does the putting back, also when an abort unwinds the operation).
 
 #include <atomic>
+#include <bit>
+#include <new>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -39,14 +41,35 @@ struct ArenaNode {
 // T has a member `ident` whose `ident_base` holds `global_id` and
 // `arena_handle`. T::kTakeDrawsId tells whether making the placeholder of a
 // take draws an identifier number (nodes, flow blocks, complex components).
+//
+// Slots live in chunks that double in size and never move: growing a store
+// never relocates the objects already in it, and a reference to a slot stays
+// valid while other objects are inserted.
 template <class T>
 class ArenaGroup {
  public:
+  ArenaGroup() = default;
+  ArenaGroup(const ArenaGroup&) = delete;
+  ArenaGroup& operator=(const ArenaGroup&) = delete;
+  ArenaGroup(ArenaGroup&& o) noexcept : chunks_(std::move(o.chunks_)), size_(std::exchange(o.size_, 0)) {}
+  ArenaGroup& operator=(ArenaGroup&& o) noexcept {
+    if (this != &o) {
+      destroy();
+      chunks_ = std::move(o.chunks_);
+      size_ = std::exchange(o.size_, 0);
+    }
+    return *this;
+  }
+  ~ArenaGroup() { destroy(); }
+
   ArenaHandle insert(T obj) {
-    ArenaHandle h{static_cast<uint32_t>(nodes_.size()), 0};
+    ArenaHandle h{static_cast<uint32_t>(size_), 0};
     obj.ident.ident_base.arena_handle = h;
     uint64_t gid = obj.ident.ident_base.global_id;
-    nodes_.push_back(ArenaNode<T>{std::move(obj), 0, false, gid});
+    auto [c, off] = locate(size_);
+    if (c == chunks_.size()) chunks_.push_back(static_cast<ArenaNode<T>*>(::operator new(sizeof(ArenaNode<T>) << (kFirstChunkBits + c))));
+    new (chunks_[c] + off) ArenaNode<T>{std::move(obj), 0, false, gid};
+    ++size_;
     return h;
   }
 
@@ -70,21 +93,44 @@ class ArenaGroup {
   }
   T& get_mut(ArenaHandle h, uint64_t global_id) { return checked(h, global_id).value; }
 
-  size_t size() const { return nodes_.size(); }
-  const ArenaNode<T>& node_at(size_t i) const { return nodes_[i]; }
-  void reserve(size_t n) { nodes_.reserve(n); }
+  size_t size() const { return size_; }
+  const ArenaNode<T>& node_at(size_t i) const {
+    auto [c, off] = locate(i);
+    return chunks_[c][off];
+  }
 
  private:
+  static constexpr unsigned kFirstChunkBits = 4;
+
+  // Chunk c holds 2^(kFirstChunkBits + c) slots and starts at slot 2^(kFirstChunkBits) * (2^c - 1).
+  static std::pair<size_t, size_t> locate(size_t i) {
+    size_t q = (i >> kFirstChunkBits) + 1;
+    size_t c = static_cast<size_t>(std::bit_width(q)) - 1;
+    return {c, i - (((size_t{1} << c) - 1) << kFirstChunkBits)};
+  }
+
+  void destroy() {
+    for (size_t i = 0; i < size_; ++i) {
+      auto [c, off] = locate(i);
+      chunks_[c][off].~ArenaNode<T>();
+    }
+    for (ArenaNode<T>* chunk : chunks_) ::operator delete(chunk);
+    chunks_.clear();
+    size_ = 0;
+  }
+
   ArenaNode<T>& checked(ArenaHandle h, uint64_t global_id) {
-    if (h.index >= nodes_.size()) abort_model("ArenaHandle index out of range");
-    ArenaNode<T>& n = nodes_[h.index];
+    if (h.index >= size_) abort_model("ArenaHandle index out of range");
+    auto [c, off] = locate(h.index);
+    ArenaNode<T>& n = chunks_[c][off];
     if (n.generation != h.generation)
       abort_eq("ArenaHandle generation mismatch", std::to_string(n.generation), std::to_string(h.generation));
     if (n.owner_global_id != global_id) abort_model("ArenaHandle: identifier does not belong to this model");
     return n;
   }
 
-  std::vector<ArenaNode<T>> nodes_;
+  std::vector<ArenaNode<T>*> chunks_;
+  size_t size_ = 0;
 };
 
 // Holds an object taken out of its store and puts it back when it goes out of

@@ -1,8 +1,212 @@
+// ModelArena: hardware construction. Each entry converts its arguments,
+// calls one model operation and wraps the result.
+#include <vector>
+
+#include "applications/py/ident_py.hpp"
 #include "applications/py/model_arena_py.hpp"
+#include "applications/py/operand_py.hpp"
 
 namespace velquin::py {
+namespace {
+
+// Negative widths are refused once the arguments are converted, before anything is made.
+int32_t checked_width(int32_t w) {
+  if (w < 0) raise_value_error(cat("bit_width must not be negative, got ", w));
+  return w;
+}
+
+LogicOp op_arg(const Args& a, int i) {
+  return static_cast<LogicOp>(a.enum_index(i, kLogicOpCount, "LogicOp"));
+}
+
+int32_t full_width(const ModelArena& m, const HcpIdent& id) { return m.get_hcp_assign(id).get_des_slice().size(); }
+
+std::vector<uint64_t> limbs_arg(const Args& a, int i) {
+  PyObject* o = a.raw(i);
+  if (!PyList_Check(o)) a.type_error(i, "list");
+  std::vector<uint64_t> limbs;
+  limbs.reserve(static_cast<size_t>(PyList_GET_SIZE(o)));
+  for (Py_ssize_t k = 0; k < PyList_GET_SIZE(o); ++k) {
+    PyObject* item = PyList_GET_ITEM(o, k);
+    if (!PyLong_Check(item)) {
+      PyErr_Format(PyExc_TypeError, "mk_val_vv() argument 'limbs' must hold ints, not %s", Py_TYPE(item)->tp_name);
+      throw PyErrSet{};
+    }
+    unsigned long long v = PyLong_AsUnsignedLongLong(item);
+    if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
+      PyErr_Clear();
+      PyErr_SetString(PyExc_OverflowError, "mk_val_vv() argument 'limbs' holds a value out of unsigned 64-bit range");
+      throw PyErrSet{};
+    }
+    limbs.push_back(v);
+  }
+  return limbs;
+}
+
+// mk_reg($self, name, bit_width)
+const ArgSpec mk_reg_args{"mk_reg", {"name", "bit_width"}, 2, 2};
+PyObject* mk_reg_body(Args& a, ModelArena& m) {
+  std::string_view name = a.str(0);
+  int32_t width = a.i32(1);
+  return wrap(a.state(), m.make_reg(true, name, checked_width(width)));
+}
+VQ_ENTRY(mk_reg)
+
+// mk_wire($self, name, bit_width)
+const ArgSpec mk_wire_args{"mk_wire", {"name", "bit_width"}, 2, 2};
+PyObject* mk_wire_body(Args& a, ModelArena& m) {
+  std::string_view name = a.str(0);
+  int32_t width = a.i32(1);
+  return wrap(a.state(), m.make_wire(true, name, checked_width(width)));
+}
+VQ_ENTRY(mk_wire)
+
+// mk_val($self, name, bit_width, init_val)
+const ArgSpec mk_val_args{"mk_val", {"name", "bit_width", "init_val"}, 3, 3};
+PyObject* mk_val_body(Args& a, ModelArena& m) {
+  std::string_view name = a.str(0);
+  int32_t width = a.i32(1);
+  uint64_t value = a.u64(2);
+  return wrap(a.state(), m.make_val(true, name, checked_width(width), value));
+}
+VQ_ENTRY(mk_val)
+
+// mk_val_vv($self, name, bit_width, limbs)
+const ArgSpec mk_val_vv_args{"mk_val_vv", {"name", "bit_width", "limbs"}, 3, 3};
+PyObject* mk_val_vv_body(Args& a, ModelArena& m) {
+  std::string_view name = a.str(0);
+  int32_t width = a.i32(1);
+  std::vector<uint64_t> limbs = limbs_arg(a, 2);
+  checked_width(width);
+  return wrap(a.state(),
+              m.make_val_vv(true, name, width, VaryVal::from_limbs(std::move(limbs), static_cast<uint32_t>(width))));
+}
+VQ_ENTRY(mk_val_vv)
+
+// mk_mem_blk($self, name, bit_width, index_width)
+const ArgSpec mk_mem_blk_args{"mk_mem_blk", {"name", "bit_width", "index_width"}, 3, 3};
+PyObject* mk_mem_blk_body(Args& a, ModelArena& m) {
+  return wrap(a.state(), m.make_mem_blk(true, a.str(0), a.i32(1), a.i32(2)));
+}
+VQ_ENTRY(mk_mem_blk)
+
+// mk_mem_ele($self, name, master_mem_blk_i, index_ident, bit_width, is_read)
+const ArgSpec mk_mem_ele_args{
+    "mk_mem_ele", {"name", "master_mem_blk_i", "index_ident", "bit_width", "is_read"}, 5, 5};
+PyObject* mk_mem_ele_body(Args& a, ModelArena& m) {
+  return wrap(a.state(), m.make_mem_ele(true, a.str(0), a.hcp(1), a.hcp(2), a.i32(3), a.boolean(4)));
+}
+VQ_ENTRY(mk_mem_ele)
+
+// mk_expression($self, name, op, a, b, a_slice=None, b_slice=None)
+const ArgSpec mk_expression_args{"mk_expression", {"name", "op", "a", "b", "a_slice", "b_slice"}, 6, 4};
+PyObject* mk_expression_body(Args& a, ModelArena& m) {
+  std::string_view name = a.str(0);
+  LogicOp op = op_arg(a, 1);
+  PyOperand lhs = operand(a, 2);
+  PyOperand rhs = operand(a, 3);
+  std::optional<Slice> a_slice = a.slice_opt(4);
+  std::optional<Slice> b_slice = a.slice_opt(5);
+  if (!is_binary_op(op))
+    raise_value_error(cat(variant_name(op), " is not a binary expression op "
+                                            "(use mk_expression_single / mk_extend_bit / the assign path)"));
+  if (!lhs.ident && !rhs.ident) raise_value_error("expression needs at least one signal operand, not two ints");
+  // An int operand takes the full width of the other operand.
+  if (!lhs.ident) lhs.ident = const_from_int(m, name, lhs.int_value, full_width(m, *rhs.ident));
+  if (!rhs.ident) rhs.ident = const_from_int(m, name, rhs.int_value, full_width(m, *lhs.ident));
+  return wrap(a.state(), m.make_expression(true, name, op, *lhs.ident, *rhs.ident, a_slice, b_slice));
+}
+VQ_ENTRY(mk_expression)
+
+// mk_expression_single($self, name, op, a, a_slice=None)
+const ArgSpec mk_expression_single_args{"mk_expression_single", {"name", "op", "a", "a_slice"}, 4, 3};
+PyObject* mk_expression_single_body(Args& a, ModelArena& m) {
+  std::string_view name = a.str(0);
+  LogicOp op = op_arg(a, 1);
+  HcpIdent operand_a = a.hcp(2);
+  std::optional<Slice> a_slice = a.slice_opt(3);
+  if (!is_unary_op(op))
+    raise_value_error(cat(variant_name(op), " is not a unary expression op (use mk_expression / the assign path)"));
+  return wrap(a.state(), m.make_expression_single(true, name, op, operand_a, a_slice));
+}
+VQ_ENTRY(mk_expression_single)
+
+// mk_extend_bit($self, name, a, c, a_slice=None)
+const ArgSpec mk_extend_bit_args{"mk_extend_bit", {"name", "a", "c", "a_slice"}, 4, 3};
+PyObject* mk_extend_bit_body(Args& a, ModelArena& m) {
+  std::string_view name = a.str(0);
+  HcpIdent operand_a = a.hcp(1);
+  int32_t width = a.i32(2);
+  std::optional<Slice> a_slice = a.slice_opt(3);
+  return wrap(a.state(),
+              m.make_expression_constant(true, name, LogicOp::ExtendBit, operand_a, checked_width(width), a_slice));
+}
+VQ_ENTRY(mk_extend_bit)
+
+// mark_as_io($self, hcp_i, is_input, io_name)
+const ArgSpec mark_as_io_args{"mark_as_io", {"hcp_i", "is_input", "io_name"}, 3, 3};
+PyObject* mark_as_io_body(Args& a, ModelArena& m) {
+  m.mark_as_io(a.hcp(0), a.boolean(1), a.str(2));
+  return none();
+}
+VQ_ENTRY(mark_as_io)
+
+// is_marked_as_io($self, hcp_i)
+const ArgSpec is_marked_as_io_args{"is_marked_as_io", {"hcp_i"}, 1, 1};
+PyObject* is_marked_as_io_body(Args& a, ModelArena& m) {
+  return PyBool_FromLong(m.get_hcp_assign(a.hcp(0)).is_marked_as_io());
+}
+VQ_ENTRY(is_marked_as_io)
+
+// set_reg_reset($self, reg_i, reset_val_i)
+const ArgSpec set_reg_reset_args{"set_reg_reset", {"reg_i", "reset_val_i"}, 2, 2};
+PyObject* set_reg_reset_body(Args& a, ModelArena& m) {
+  m.set_reg_reset(a.hcp(0), a.hcp(1));
+  return none();
+}
+VQ_ENTRY(set_reg_reset)
+
+// set_wire_default($self, wire_i, default_val_i)
+const ArgSpec set_wire_default_args{"set_wire_default", {"wire_i", "default_val_i"}, 2, 2};
+PyObject* set_wire_default_body(Args& a, ModelArena& m) {
+  m.set_wire_default(a.hcp(0), a.hcp(1));
+  return none();
+}
+VQ_ENTRY(set_wire_default)
+
+// get_hw_bit_sz($self, hcp_i)
+const ArgSpec get_hw_bit_sz_args{"get_hw_bit_sz", {"hcp_i"}, 1, 1};
+PyObject* get_hw_bit_sz_body(Args& a, ModelArena& m) {
+  return PyLong_FromLong(full_width(m, a.hcp(0)));
+}
+VQ_ENTRY(get_hw_bit_sz)
+
+}  // namespace
 
 PyMethodDef hw_component_methods[] = {
+    VQ_METHOD(mk_reg, "mk_reg($self, name, bit_width)", "Make a register."),
+    VQ_METHOD(mk_wire, "mk_wire($self, name, bit_width)", "Make a wire."),
+    VQ_METHOD(mk_val, "mk_val($self, name, bit_width, init_val)",
+              "Make a constant from an unsigned 64-bit value, cut to the width."),
+    VQ_METHOD(mk_val_vv, "mk_val_vv($self, name, bit_width, limbs)",
+              "Make a constant of any width from 64-bit words, least significant first."),
+    VQ_METHOD(mk_mem_blk, "mk_mem_blk($self, name, bit_width, index_width)",
+              "Make a memory of 2**index_width words of bit_width bits."),
+    VQ_METHOD(mk_mem_ele, "mk_mem_ele($self, name, master_mem_blk_i, index_ident, bit_width, is_read)",
+              "Make a read or write port of a memory at the address index_ident."),
+    VQ_METHOD(mk_expression, "mk_expression($self, name, op, a, b, a_slice=None, b_slice=None)",
+              "Make a two-operand expression; an int operand becomes a constant as wide as the other operand."),
+    VQ_METHOD(mk_expression_single, "mk_expression_single($self, name, op, a, a_slice=None)",
+              "Make a BitwiseInvr or LogicalNot expression."),
+    VQ_METHOD(mk_extend_bit, "mk_extend_bit($self, name, a, c, a_slice=None)",
+              "Make an expression that extends a to c bits."),
+    VQ_METHOD(mark_as_io, "mark_as_io($self, hcp_i, is_input, io_name)", "Make the component a port of the design."),
+    VQ_METHOD(is_marked_as_io, "is_marked_as_io($self, hcp_i)", "True when the component is marked as a port."),
+    VQ_METHOD(set_reg_reset, "set_reg_reset($self, reg_i, reset_val_i)",
+              "Load reset_val_i into the register on module reset."),
+    VQ_METHOD(set_wire_default, "set_wire_default($self, wire_i, default_val_i)",
+              "The value the wire takes when nothing else drives it."),
+    VQ_METHOD(get_hw_bit_sz, "get_hw_bit_sz($self, hcp_i)", "The component's width in bits."),
     {nullptr, nullptr, 0, nullptr}};
 
 }  // namespace velquin::py

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "common/arena_base.hpp"
+#include "model/common/module_ref_table.hpp"
 #include "model/common/name_table.hpp"
 
 namespace velquin {
@@ -80,35 +81,26 @@ struct ModuleIdent {
   bool operator==(const ModuleIdent&) const = default;
 };
 
-// The owning module as kept inside component identifiers: every field that
-// takes part in ModuleIdent equality or locates the module, without the
-// is_user_com flag (a real module is always a user module, a blank one never).
-struct ModuleRef {
-  uint64_t global_id = 0;
-  uint32_t name_id = 0;
-  uint32_t depth_level = 0;
-  ArenaHandle arena_handle;
-  ArenaHandle master_module_handle;
-
-  static ModuleRef from(const ModuleIdent& m) {
-    return ModuleRef{m.ident_base.global_id, m.ident_base.name_id, m.depth_level, m.ident_base.arena_handle,
-                     m.master_module_handle};
-  }
-  ModuleIdent to_ident() const {
-    return ModuleIdent{IdentBase{global_id, name_id, name_id != 0, arena_handle}, master_module_handle, depth_level};
-  }
-  bool operator==(const ModuleRef& o) const { return to_ident() == o.to_ident(); }
-};
+// The owning module of a component: an entry of the process-wide module table.
+inline uint32_t module_ref_of(const ModuleIdent& m) {
+  return module_ref_intern(ModuleRef{m.ident_base.global_id, m.ident_base.name_id, m.depth_level,
+                                     m.ident_base.arena_handle, m.master_module_handle});
+}
+inline ModuleIdent module_ident_of(uint32_t ref_id) {
+  const ModuleRef& r = module_ref_get(ref_id);
+  return ModuleIdent{IdentBase{r.global_id, r.name_id, r.name_id != 0, r.arena_handle}, r.master_module_handle,
+                     r.depth_level};
+}
 
 struct HcpIdent {
   IdentBase ident_base;
-  ModuleRef parent;
+  uint32_t parent = 0;  // module table entry; 0 = blank
   HwComponentType hw_type = HwComponentType::Reg;
   SensitiveType sensitive_type = SensitiveType::Clocked;
 
   static HcpIdent make(HwComponentType hw_type, SensitiveType sensitive_type, bool is_user_com, std::string_view name);
-  ModuleIdent parent_module() const { return parent.to_ident(); }
-  void set_parent_module(const ModuleIdent& m) { parent = ModuleRef::from(m); }
+  ModuleIdent parent_module() const { return module_ident_of(parent); }
+  void set_parent_module(const ModuleIdent& m) { parent = module_ref_of(m); }
   bool operator==(const HcpIdent&) const = default;
 };
 
@@ -133,12 +125,12 @@ struct FlowBlockIdent {
 
 struct CcpIdent {
   IdentBase ident_base;
-  ModuleRef parent;
+  uint32_t parent = 0;  // module table entry; 0 = blank
   CcpType ccp_type = CcpType::Arb;
 
   static CcpIdent make(CcpType ccp_type, bool is_user_com, std::string_view name);
-  ModuleIdent parent_module() const { return parent.to_ident(); }
-  void set_parent_module(const ModuleIdent& m) { parent = ModuleRef::from(m); }
+  ModuleIdent parent_module() const { return module_ident_of(parent); }
+  void set_parent_module(const ModuleIdent& m) { parent = module_ref_of(m); }
   bool operator==(const CcpIdent&) const = default;
 };
 

@@ -1,0 +1,25 @@
+#pragma once
+// Operands: where a signal is expected, a Python int of any size may stand
+// for a constant.
+
+#include <optional>
+#include <string_view>
+
+#include "applications/py/args_py.hpp"
+#include "model/model_arena.hpp"
+
+namespace velquin::py {
+
+struct PyOperand {
+  std::optional<HcpIdent> ident;
+  PyObject* int_value = nullptr;  // borrowed; set when the operand is an int
+};
+
+// An HcpIdent, else an int, else the argument's TypeError.
+PyOperand operand(const Args& a, int i);
+
+// The user constant "{name}_c": `value` masked to `width` bits in two's
+// complement (make_const_val).
+HcpIdent const_from_int(ModelArena& m, std::string_view name, PyObject* value, int32_t width);
+
+}  // namespace velquin::py
