@@ -165,13 +165,8 @@ TEST_F(VbTest, TextOfEveryComponentKind) {
     Taken<IoWire> t(m.io_wires, out.ident_base.arena_handle, out.ident_base.global_id);
     t->port_name = "q";
   }
-  StateReg state;
-  state.ident = HcpIdent::make(HwComponentType::StateReg, SensitiveType::Clocked, false, "s");
-  HcpIdent st = m.insert_hcp(m.state_regs, state);
-  CntReg counter;
-  counter.ident = HcpIdent::make(HwComponentType::CntReg, SensitiveType::Clocked, false, "n");
-  counter.bit_width = 3;
-  HcpIdent cnt = m.insert_hcp(m.cnt_regs, counter);
+  HcpIdent st = m.make_state_reg("s");
+  HcpIdent cnt = m.make_cnt_reg("n", 1, 5);
 
   const KindCase cases[] = {
       {"8-bit register", r, "reg  [7:0] ", "", "reg  [7:0]  REG_r_#;\n",
