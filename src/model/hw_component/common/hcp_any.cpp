@@ -47,6 +47,8 @@ AssignMeta HcpRef::gen_asm_meta(const HcpIdent& src, const std::optional<Slice>&
 void HcpRef::gather_dep_hcps(const ModelArena& arena, HcpSet& set) const {
   if (expr_ == nullptr) {
     velquin::gather_dep_hcps(assign_->update_pool, arena, set);
+    // The address is read where the element is emitted, so it must be routed there too.
+    if (mem_index_ != nullptr) set.insert(*mem_index_);
     return;
   }
   if (expr_->a) set.insert(*expr_->a);
@@ -91,6 +93,10 @@ void TakenHcp::remap_dep_hcps(const HcpMap& map, ModelArena& arena) {
     remap_one(e->a, map);
     remap_one(e->b, map);
     return;
+  }
+  if (auto* m = std::get_if<MemEle>(&obj_)) {
+    auto it = map.find(m->index_ident);
+    if (it != map.end()) m->index_ident = it->second;
   }
   velquin::remap_dep_hcps(get_hcp_assign_mut().update_pool, map, arena);
 }

@@ -63,7 +63,8 @@ class HcpRef {
   const UpdatePool& get_update_pool() const { return assign_->update_pool; }
   bool is_marked_as_io() const { return assign_->is_marked_as_io(); }
   const std::optional<IoMark>& get_io_mark() const { return assign_->io_mark; }
-  // Update-pool sources and clock sources; an expression's operands instead.
+  // Update-pool sources and clock sources, and a memory element's address;
+  // an expression's operands instead.
   void gather_dep_hcps(const ModelArena& arena, HcpSet& set) const;
 
  protected:
@@ -74,6 +75,7 @@ class HcpRef {
     assign_ = &c.hcp_assign;
     width_ = hcp_width(c);
     if constexpr (std::is_same_v<T, Expression>) expr_ = &c;
+    if constexpr (std::is_same_v<T, MemEle>) mem_index_ = &c.index_ident;
   }
 
   int32_t width_ = 0;
@@ -82,6 +84,7 @@ class HcpRef {
   const HcpIdent* ident_ = nullptr;
   const HcpAssign* assign_ = nullptr;
   const Expression* expr_ = nullptr;
+  const HcpIdent* mem_index_ = nullptr;  // a memory element's address signal
 };
 
 // A component taken out of its store. It goes back when it goes out of scope,
@@ -113,7 +116,8 @@ class TakenHcp : public HcpRef {
                 ModelArena& arena);
   void sort_events(const ModelArena& arena) { velquin::sort_events(get_hcp_assign_mut().update_pool, arena); }
   void mark_as_io(bool is_input, std::string_view io_name) { get_hcp_assign_mut().mark_as_io(is_input, io_name); }
-  // Rewrites update-pool references; an expression's operands instead.
+  // Rewrites update-pool references and a memory element's address; an
+  // expression's operands instead.
   void remap_dep_hcps(const HcpMap& map, ModelArena& arena);
 
  private:
