@@ -50,6 +50,9 @@ struct FlowBlockStackEntry {
   BlockTrackStatus status;
 };
 
+class HcpBaseVb;
+class VerilogUpdateEvent;
+
 class ModelArena {
  public:
   // Component stores.
@@ -193,6 +196,12 @@ class ModelArena {
   // ---- Flow blocks and the flow build (flow_block) ----
 
   // ---- Complex components (complex_hardware) ----
+
+  // ---- Verilog backend (backends) ----
+  // The component or event, taken out until the returned object is dropped.
+  HcpBaseVb take_hcp_vb(const HcpIdent& ident);
+  VerilogUpdateEvent take_ue_vb(const UpdateEventIdent& ident);
+  std::string_view module_sim_name_vb(const ModuleIdent& module) const;
 
   // ---- Module access ----
   const Module& get_module(const ModuleIdent& m) const {

@@ -14,6 +14,18 @@ void raise_abort(ModuleState* st, const ModelAbort& e) {
   PyErr_SetString(st->abort_type, e.what());
 }
 
+bool check_usable(const char* cls, unsigned long owner_thread, bool busy) {
+  if (owner_thread != PyThread_get_thread_ident()) {
+    PyErr_Format(PyExc_RuntimeError, "%s can only be used from the thread that created it", cls);
+    return false;
+  }
+  if (busy) {
+    PyErr_SetString(PyExc_RuntimeError, "Already borrowed");
+    return false;
+  }
+  return true;
+}
+
 PyObject* none() { Py_RETURN_NONE; }
 
 PyObject* str_of(std::string_view s) {
@@ -80,7 +92,7 @@ VQ_ENTRY(untrack_module_at_flow_init)
 // module_verilog_name($self, module_i)
 const ArgSpec module_verilog_name_args{"module_verilog_name", {"module_i"}, 1, 1};
 PyObject* module_verilog_name_body(Args& a, ModelArena& m) {
-  return str_of(m.get_module(a.module(0)).ident.ident_base.get_abs_name());
+  return str_of(m.module_sim_name_vb(a.module(0)));
 }
 VQ_ENTRY(module_verilog_name)
 
@@ -152,14 +164,7 @@ PyObject* arena_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
 void arena_dealloc(PyObject* self) {
   auto* obj = reinterpret_cast<ArenaObject*>(self);
   PyTypeObject* tp = Py_TYPE(self);
-  if (obj->model != nullptr) {
-    if (obj->owner_thread == PyThread_get_thread_ident()) {
-      delete obj->model;
-    } else {
-      // The model belongs to another thread; leaking it is safer than touching it here.
-      std::fprintf(stderr, "[velquin] ModelArena released on a thread other than its creator; its model is leaked\n");
-    }
-  }
+  release_native("ModelArena", obj->model, obj->owner_thread);
   tp->tp_free(self);
   Py_DECREF(tp);
 }

@@ -22,31 +22,27 @@ struct ArenaObject {
 // Reports an abort on stderr and raises the module's abort type.
 void raise_abort(ModuleState* st, const ModelAbort& e);
 
-// Runs `body(args, model)` with the object's exclusive use of its model, on
+// Whether an object bound to its creating thread and used by one call at a
+// time may be used now; sets the Python error when not. `cls` names the class.
+bool check_usable(const char* cls, unsigned long owner_thread, bool busy);
+
+// Runs `body(args, target)` with the object's exclusive use of `target`, on
 // its creating thread, and turns C++ failures into Python exceptions. This is
-// the one exception guard of every ModelArena entry point.
-template <class Body>
-PyObject* arena_call(PyObject* self, const ArgSpec& spec, PyObject* const* args, Py_ssize_t nargs,
-                     PyObject* kwnames, Body&& body) {
-  auto* obj = reinterpret_cast<ArenaObject*>(self);
-  ModuleState* st = state_of_type(Py_TYPE(self));
+// the one exception guard of every entry point of ModelArena and BackendVerilog.
+template <class Obj, class Target, class Body>
+PyObject* guarded_call(const char* cls, Obj* obj, Target& target, const ArgSpec& spec, PyObject* const* args,
+                       Py_ssize_t nargs, PyObject* kwnames, Body&& body) {
+  ModuleState* st = state_of_type(Py_TYPE(obj));
   if (st == nullptr) return nullptr;
-  if (obj->owner_thread != PyThread_get_thread_ident()) {
-    PyErr_SetString(PyExc_RuntimeError, "ModelArena can only be used from the thread that created it");
-    return nullptr;
-  }
-  if (obj->busy) {
-    PyErr_SetString(PyExc_RuntimeError, "Already borrowed");
-    return nullptr;
-  }
+  if (!check_usable(cls, obj->owner_thread, obj->busy)) return nullptr;
   try {
     Args a(spec, st, args, nargs, kwnames);
     obj->busy = true;
     struct Release {
-      ArenaObject* o;
+      Obj* o;
       ~Release() { o->busy = false; }
     } release{obj};
-    return body(a, *obj->model);
+    return body(a, target);
   } catch (const PyErrSet&) {
     return nullptr;
   } catch (const ModelAbort& e) {
@@ -59,6 +55,26 @@ PyObject* arena_call(PyObject* self, const ArgSpec& spec, PyObject* const* args,
     // Any other C++ failure must not unwind into the interpreter.
     PyErr_SetString(PyExc_RuntimeError, e.what());
     return nullptr;
+  }
+}
+
+template <class Body>
+PyObject* arena_call(PyObject* self, const ArgSpec& spec, PyObject* const* args, Py_ssize_t nargs,
+                     PyObject* kwnames, Body&& body) {
+  auto* obj = reinterpret_cast<ArenaObject*>(self);
+  return guarded_call("ModelArena", obj, *obj->model, spec, args, nargs, kwnames, body);
+}
+
+// Deletes the native part of an object bound to its creating thread. On
+// another thread it is leaked with one line on stderr: touching it there is
+// less safe than losing it.
+template <class T>
+void release_native(const char* cls, T* native, unsigned long owner_thread) {
+  if (native == nullptr) return;
+  if (owner_thread == PyThread_get_thread_ident()) {
+    delete native;
+  } else {
+    std::fprintf(stderr, "[velquin] %s released on a thread other than its creator; its model is leaked\n", cls);
   }
 }
 

@@ -10,6 +10,9 @@
 
 namespace velquin {
 
+class ModelArena;
+class FileWriter;
+
 enum class ModuleInitStage : uint8_t { CompInit, FlowBlockInit, FlowBlockBuild };
 std::string_view variant_name(ModuleInitStage s);
 
@@ -30,6 +33,11 @@ struct Module {
   void record_hcp(const HcpIdent& id, bool is_user_com) {
     (is_user_com ? user_hcps : internal_hcps)[static_cast<size_t>(id.hw_type)].push_back(id);
   }
+
+  // Verilog backend: sort the update pools of this module and its sub-modules;
+  // write this module's file.
+  void init_module_vb(ModelArena& arena);
+  void gen_module_blk_vb(ModelArena& arena, FileWriter& w) const;
 };
 
 }  // namespace velquin

@@ -1,0 +1,53 @@
+#include "backends/common/glob_routing.hpp"
+
+#include "backends/common/graph.hpp"
+#include "backends/common/io_op.hpp"
+#include "model/model_arena.hpp"
+
+namespace velquin {
+namespace {
+
+// Carries an IO-marked component to a port of the top module named by its IO name.
+void route_glob_io_hw_comp(ModelArena& arena, const HcpIdent& component) {
+  const std::optional<IoMark> mark = arena.get_hcp_assign(component).get_io_mark();
+  if (!mark) abort_model("route_glob_io_hw_comp: expected an IO-marked component");
+  const ModulePath path = find_module_path_to_top_from_hcp(arena, component);
+  if (path.empty()) abort_model("route_glob_io_hw_comp: module path must be non-empty");
+  HcpIdent top_wire;
+  if (!mark->is_input) {
+    HcpIdent cur = component;
+    for (const ModuleIdent& p : path)
+      cur = make_routing_io_wire(arena, p, false, component.ident_base.get_abs_name(), hcp_des_width(arena, cur),
+                                 component, cur);
+    top_wire = cur;
+  } else {
+    const int32_t width = hcp_des_width(arena, component);
+    std::optional<HcpIdent> prev;
+    for (auto p = path.rbegin(); p != path.rend(); ++p) {
+      prev = make_routing_io_wire(arena, *p, true, "anon", width, std::nullopt, prev);
+      if (p == path.rbegin()) top_wire = *prev;
+    }
+    arena.take_hcp(component).bind_src(*prev, std::nullopt, 0, width, false, 0, std::nullopt, std::nullopt, arena);
+  }
+  Taken<IoWire> port(arena.io_wires, top_wire.ident_base.arena_handle, top_wire.ident_base.global_id);
+  port->port_name = mark->io_name;
+}
+
+}  // namespace
+
+void route_glob_io_model(ModelArena& arena) {
+  if (!arena.top_module) abort_model("route_glob_io_model: no top module set");
+  DfsModuleIter modules(*arena.top_module);
+  while (std::optional<ModuleIdent> m = modules.next_module(arena)) {
+    std::vector<HcpIdent> marked;
+    const Module& mod = arena.get_module(*m);
+    for (int k = 0; k < kHwComponentTypeCount; ++k) {
+      for (const auto* list : {&mod.internal_hcps[k], &mod.user_hcps[k]})
+        for (const HcpIdent& id : *list)
+          if (arena.get_hcp_assign(id).is_marked_as_io()) marked.push_back(id);
+    }
+    for (const HcpIdent& c : marked) route_glob_io_hw_comp(arena, c);
+  }
+}
+
+}  // namespace velquin

@@ -1,0 +1,73 @@
+#include "backends/common/internal_routing.hpp"
+
+#include <algorithm>
+
+#include "backends/common/graph.hpp"
+#include "backends/common/io_op.hpp"
+#include "model/model_arena.hpp"
+
+namespace velquin {
+namespace {
+
+// Kinds whose reads are routed: Reg through Expression (not IoWire, not MemBlock).
+constexpr int kLastReaderKind = static_cast<int>(HwComponentType::Expression);
+
+template <class F>
+void for_each_reader(const Module& m, F&& f) {
+  for (int k = 0; k <= kLastReaderKind; ++k) {
+    for (const HcpIdent& id : m.internal_hcps[k]) f(id);
+    for (const HcpIdent& id : m.user_hcps[k]) f(id);
+  }
+}
+
+// The signal that carries `src` into `reader`: a chain of output wires up to
+// the common ancestor and input wires down to the reader's module.
+HcpIdent route_io_base(ModelArena& arena, IoWireIndex& index, const ModuleIdent& reader, const HcpIdent& src) {
+  const auto [reader_path, src_path] = find_common_ancestor_module_paths(arena, reader, src.parent_module());
+  if (reader_path.empty() || src_path.empty()) abort_model("route_io_base: path vectors must not be empty");
+  if (reader_path.size() == 1 && src_path.size() == 1) {
+    if (!same_module(reader_path.front(), src_path.front()))
+      abort_model("route_io_base: single-element paths must refer to the same module (LCA)");
+    return src;
+  }
+  const std::string_view src_name = src.ident_base.get_abs_name();
+  HcpIdent cur = src;
+  for (size_t i = 0; i + 1 < src_path.size(); ++i) {
+    const ModuleIdent& p = src_path[i];
+    std::optional<HcpIdent> wire = index.find_reusable_io_wire(arena, p, src, false);
+    cur = wire ? *wire : make_routing_io_wire(arena, p, false, src_name, hcp_des_width(arena, cur), src, cur);
+  }
+  for (size_t i = reader_path.size() - 1; i-- > 0;) {
+    const ModuleIdent& q = reader_path[i];
+    std::optional<HcpIdent> wire = index.find_reusable_io_wire(arena, q, src, true);
+    cur = wire ? *wire : make_routing_io_wire(arena, q, true, src_name, hcp_des_width(arena, cur), src, cur);
+  }
+  return cur;
+}
+
+void route_module(ModelArena& arena, IoWireIndex& index, const ModuleIdent& module) {
+  HcpSet deps;
+  for_each_reader(arena.get_module(module),
+                  [&](const HcpIdent& id) { arena.get_hcp_assign(id).gather_dep_hcps(arena, deps); });
+  std::vector<HcpIdent> crossing;
+  for (const HcpIdent& d : deps)
+    if (!same_module(d.parent_module(), module)) crossing.push_back(d);
+  if (crossing.empty()) return;
+  std::sort(crossing.begin(), crossing.end(),
+            [](const HcpIdent& a, const HcpIdent& b) { return a.ident_base.global_id < b.ident_base.global_id; });
+  HcpMap remap;
+  for (const HcpIdent& d : crossing) remap.emplace(d, route_io_base(arena, index, module, d));
+  // Wires were added to the module only in the IO-wire lists, which are not readers.
+  for_each_reader(arena.get_module(module), [&](const HcpIdent& id) { arena.take_hcp(id).remap_dep_hcps(remap, arena); });
+}
+
+}  // namespace
+
+void route_and_remap_io_model(ModelArena& arena) {
+  if (!arena.top_module) abort_model("route_and_remap_io_model: no top module set");
+  IoWireIndex index;
+  DfsModuleIter modules(*arena.top_module);
+  while (std::optional<ModuleIdent> m = modules.next_module(arena)) route_module(arena, index, *m);
+}
+
+}  // namespace velquin

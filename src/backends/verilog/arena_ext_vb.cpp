@@ -1,0 +1,16 @@
+// The model's entry points for the Verilog backend.
+#include "backends/verilog/hw_component/hcp_base_vb.hpp"
+#include "backends/verilog/hw_component/update_event_vb.hpp"
+#include "model/model_arena.hpp"
+
+namespace velquin {
+
+HcpBaseVb ModelArena::take_hcp_vb(const HcpIdent& ident) { return HcpBaseVb(*this, ident); }
+
+VerilogUpdateEvent ModelArena::take_ue_vb(const UpdateEventIdent& ident) { return VerilogUpdateEvent(*this, ident); }
+
+std::string_view ModelArena::module_sim_name_vb(const ModuleIdent& module) const {
+  return get_module(module).ident.ident_base.get_abs_name();
+}
+
+}  // namespace velquin

@@ -1,0 +1,62 @@
+#include "backends/verilog/backend.hpp"
+
+#include <cstdio>
+#include <string>
+
+#include "backends/common/glob_routing.hpp"
+#include "backends/common/graph.hpp"
+#include "backends/common/internal_routing.hpp"
+#include "util/file/file_writer.hpp"
+
+namespace velquin {
+namespace {
+
+void progress(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+void BackendVerilog::emit(std::string_view output_dir, std::string_view top_file_name) {
+  if (routing_ == RoutingState::Routing)
+    abort_model("BackendVerilog::emit — routing of this model was aborted; it cannot be emitted");
+  progress("[BackendVerilog] Phase 1: routing cross-module IO dependencies\n");
+  phase_route();
+  progress("[BackendVerilog] Phase 1: done\n");
+  progress("[BackendVerilog] Phase 2: initialising HCP update pools\n");
+  phase_init();
+  progress("[BackendVerilog] Phase 2: done\n");
+  progress(cat("[BackendVerilog] Phase 3: emitting Verilog to '", output_dir, "'\n"));
+  phase_emit(output_dir, top_file_name);
+  progress("[BackendVerilog] Phase 3: done\n");
+}
+
+void BackendVerilog::phase_route() {
+  if (routing_ == RoutingState::Routed) return;
+  routing_ = RoutingState::Routing;
+  route_and_remap_io_model(arena_);
+  route_glob_io_model(arena_);
+  routing_ = RoutingState::Routed;
+}
+
+void BackendVerilog::phase_init() {
+  if (!arena_.top_module) abort_model("BackendVerilog::phase_init — no top module set on arena");
+  arena_.take_module(*arena_.top_module)->init_module_vb(arena_);
+}
+
+void BackendVerilog::phase_emit(std::string_view output_dir, std::string_view top_file_name) {
+  if (!arena_.top_module) abort_model("BackendVerilog::phase_emit — no top module set on arena");
+  const ModuleIdent top = *arena_.top_module;
+  DfsModuleIter modules(top);
+  while (std::optional<ModuleIdent> m = modules.next_module(arena_)) {
+    const std::string_view stem = same_module(*m, top) ? top_file_name : arena_.module_sim_name_vb(*m);
+    std::string path = cat(output_dir, '/', stem, ".v");
+    progress(cat("[BackendVerilog] Phase 3:   writing ", path, '\n'));
+    FileWriter w("BackendVerilog::phase_emit", std::move(path));
+    arena_.take_module(*m)->gen_module_blk_vb(arena_, w);
+    w.finish();
+  }
+}
+
+}  // namespace velquin

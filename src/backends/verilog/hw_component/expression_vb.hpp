@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string_view>
+
+#include "model/hw_component/expression.hpp"
+
+namespace velquin {
+
+class ModelArena;
+class FileWriter;
+
+// "assign N = <right-hand side>;\n"; nothing for an expression without an
+// operation, and nothing for a two-operand form without operand B.
+void gen_expression_assign_vb(const Expression& e, std::string_view name, ModelArena& arena, FileWriter& w);
+
+}  // namespace velquin

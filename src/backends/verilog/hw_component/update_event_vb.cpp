@@ -1,0 +1,75 @@
+#include "backends/verilog/hw_component/update_event_vb.hpp"
+
+#include "model/model_arena.hpp"
+#include "util/file/file_writer.hpp"
+
+namespace velquin {
+namespace {
+
+const UpdateEventIdent& vb_kind_checked(const UpdateEventIdent& ident) {
+  if (ident.ue_type == UeType::Untype) abort_model("take_ue_vb: UeType::Untype");
+  return ident;
+}
+
+void transpile_basic(const UeBasic& e, std::string_view lhs, int indent, ModelArena& arena, const OwnerVb& owner,
+                     FileWriter& w) {
+  const std::string des = bit_select_text(owner.width, e.des_slice);
+  const std::string src = fmt_operand(e.src, e.src_slice, arena, owner);
+  w.write(Blanks{indent}, lhs, des, " <= ", src, ";\n");
+}
+
+void transpile_cond(const UeCond& e, std::string_view lhs, int indent, ModelArena& arena, const OwnerVb& owner,
+                    FileWriter& w) {
+  const size_t n = e.cond_rel_vecs.size();
+  for (size_t i = 0; i < n; ++i) {
+    const std::optional<HcpIdent>& cond = e.cond_rel_vecs[i];
+    if (i == 0 && cond) {
+      w.write(Blanks{indent}, "if (", fmt_operand(*cond, std::nullopt, arena, owner), ") begin\n");
+    } else if (i == 0) {
+      w.write(Blanks{indent}, "begin\n");
+    } else if (cond) {
+      w.write(" else if (", fmt_operand(*cond, std::nullopt, arena, owner), ") begin\n");
+    } else {
+      w.write(" else begin\n");
+    }
+    if (i < e.update_events.size() && e.update_events[i])
+      arena.take_ue_vb(*e.update_events[i]).transpile(lhs, indent + 4, arena, owner, w);
+    w.write(Blanks{indent}, i + 1 < n ? "end" : "end\n");
+  }
+}
+
+void transpile_switch(const UeSwitch& e, std::string_view lhs, int indent, ModelArena& arena, const OwnerVb& owner,
+                      FileWriter& w) {
+  if (e.match_vals.size() < e.update_events.size())
+    abort_model(cat("UeSwitch ", e.ident.ident_base.get_abs_name(), ": ", e.match_vals.size(),
+                    " case labels for ", e.update_events.size(), " sub-events"));
+  w.write(Blanks{indent}, "case (", fmt_operand(e.selector, std::nullopt, arena, owner), ")\n");
+  for (size_t i = 0; i < e.update_events.size(); ++i) {
+    w.write(Blanks{indent + 4}, e.match_vals[i], ": begin\n");
+    if (e.update_events[i]) arena.take_ue_vb(*e.update_events[i]).transpile(lhs, indent + 8, arena, owner, w);
+    w.write(Blanks{indent + 4}, "end\n");
+  }
+  w.write(Blanks{indent}, "endcase\n");
+}
+
+}  // namespace
+
+VerilogUpdateEvent::VerilogUpdateEvent(ModelArena& arena, const UpdateEventIdent& ident)
+    : taken_(arena, vb_kind_checked(ident)) {}
+
+void VerilogUpdateEvent::transpile(std::string_view lhs, int indent, ModelArena& arena, const OwnerVb& owner,
+                                   FileWriter& w) {
+  UeAny& e = taken_.get();
+  if (const UeBasic* b = std::get_if<UeBasic>(&e)) {
+    transpile_basic(*b, lhs, indent, arena, owner, w);
+  } else if (const UeGrp* g = std::get_if<UeGrp>(&e)) {
+    for (const UpdateEventIdent& member : g->update_events)
+      arena.take_ue_vb(member).transpile(lhs, indent, arena, owner, w);
+  } else if (const UeCond* c = std::get_if<UeCond>(&e)) {
+    transpile_cond(*c, lhs, indent, arena, owner, w);
+  } else {
+    transpile_switch(std::get<UeSwitch>(e), lhs, indent, arena, owner, w);
+  }
+}
+
+}  // namespace velquin

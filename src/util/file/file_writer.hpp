@@ -1,0 +1,70 @@
+#pragma once
+// Buffered text sink of one output file. Text is collected in memory and
+// handed to the file in large pieces; every failure of the file system aborts
+// with the owner's context and the path, so a short or failed write is never
+// reported as success. The last piece and the close are an explicit, checked
+// `finish`.
+
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace velquin {
+
+// A run of blanks, written as one piece (indentation).
+struct Blanks {
+  int count;
+};
+
+class FileWriter {
+ public:
+  // Creates or truncates `path` (permission bits 0666 before the umask).
+  // Failures abort with "{context} — cannot open {path}: {error}".
+  FileWriter(std::string_view context, std::string path);
+  FileWriter(const FileWriter&) = delete;
+  FileWriter& operator=(const FileWriter&) = delete;
+  // Closes without reporting: only reached unfinished when an abort unwinds.
+  ~FileWriter();
+
+  // Appends every piece (texts and integers) in order.
+  template <class... Pieces>
+  void write(const Pieces&... pieces) {
+    (put(pieces), ...);
+    if (buf_.size() >= kFlushThreshold) flush();
+  }
+
+  // Hands over what is left and closes the file; failures abort with
+  // "{context} — cannot write {path}: {error}".
+  void finish();
+
+  const std::string& path() const { return path_; }
+
+ private:
+  // Pieces of 64 KiB keep the number of system calls low on large designs.
+  static constexpr size_t kFlushThreshold = 64 * 1024;
+
+  void put(std::string_view s) { buf_.append(s); }
+  void put(const std::string& s) { buf_.append(s); }
+  void put(const char* s) { buf_.append(s); }
+  void put(char c) { buf_.push_back(c); }
+  void put(Blanks b) { buf_.append(static_cast<size_t>(b.count), ' '); }
+  template <class T>
+    requires std::is_integral_v<T>
+  void put(T v) {
+    char tmp[24];
+    auto res = std::to_chars(tmp, tmp + sizeof tmp, v);
+    buf_.append(tmp, res.ptr);
+  }
+
+  void flush();
+  [[noreturn]] void fail(std::string_view what, int err);
+
+  std::string context_;
+  std::string path_;
+  std::string buf_;
+  int fd_ = -1;
+};
+
+}  // namespace velquin
