@@ -3,6 +3,7 @@
 // stacks that tell which module and flow block new objects belong to.
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +33,8 @@
 #include "model/nodes/ncp_node.hpp"
 
 namespace velquin {
+
+class FlowBlockObj;
 
 enum class BlockTrackStatus : uint8_t { Open, LazyClosed };
 
@@ -193,9 +196,84 @@ class ModelArena {
 
   // ---- Control nodes (nodes) ----
 
+  // Calls f with the store of a node kind.
+  template <class F>
+  decltype(auto) with_ncp_store(NodeType t, F&& f) {
+    switch (t) {
+      case NodeType::Asm: return f(asm_nodes);
+      case NodeType::State: return f(state_nodes);
+      case NodeType::Syn: return f(syn_nodes);
+      case NodeType::Pseudo: return f(pseudo_nodes);
+      case NodeType::Opr: return f(opr_nodes);
+      case NodeType::WaitCond: return f(wait_cond_nodes);
+      case NodeType::WaitCycle: return f(wait_cycle_nodes);
+      case NodeType::Counter: return f(counter_nodes);
+      case NodeType::Start: return f(start_nodes);
+    }
+    abort_model("NodeType out of range");
+  }
+
   // ---- Flow blocks and the flow build (flow_block) ----
 
+  // The block taken out of its kind's store; it goes back when the returned
+  // object is dropped.
+  FlowBlockObj take_flow_block(const FlowBlockIdent& ident);
+  FlowBlockIdent make_flow_block_seq(std::string_view name);
+
+  // The flow-block stack protocol.
+  void initialize_flow_block(const FlowBlockIdent& ident);
+  void finalize_flow_block(const FlowBlockIdent& ident, bool recursive);
+  void finalize_flow_procedure();
+  std::optional<std::string> check_flow_block_prefinalize(const FlowBlockIdent& ident);
+  FlowBlockType get_last_skeleton_flow_block_type() const;
+  void attach_basic_node_to_current_scope(const NcpIdent& node);
+
+  // The condition restricted to `cond_slice`: a "{name}_CONDSLICE" expression
+  // when the slice is valid and does not cover the whole condition.
+  HcpIdent resolve_cond_slice(std::string_view name, const HcpIdent& cond_i, const std::optional<Slice>& cond_slice);
+
+  // Calls f with the store of a flow-block kind.
+  template <class F>
+  decltype(auto) with_flow_block_store(FlowBlockType t, F&& f) {
+    switch (t) {
+      case FlowBlockType::Sequential: return f(fb_seqs);
+      case FlowBlockType::Parallel: return f(fb_pars);
+      case FlowBlockType::CondIf: return f(fb_cond_ifs);
+      case FlowBlockType::CondElif: return f(fb_cond_elifs);
+      case FlowBlockType::ZeroCondIf: return f(fb_zero_cond_ifs);
+      case FlowBlockType::ZeroCondElif: return f(fb_zero_cond_elifs);
+      case FlowBlockType::ZeroSwitch: return f(fb_zero_switches);
+      case FlowBlockType::ZeroSwitchCase: return f(fb_zero_switch_cases);
+      case FlowBlockType::WhileLoop: return f(fb_while_loops);
+      case FlowBlockType::DoWhile: return f(fb_do_whiles);
+      case FlowBlockType::CounterLoop: return f(fb_counter_loops);
+      case FlowBlockType::Wait: return f(fb_waits);
+      case FlowBlockType::Pipeline: return f(fb_pipelines);
+      case FlowBlockType::Zync: return f(fb_zyncs);
+      case FlowBlockType::Pick: return f(fb_picks);
+      case FlowBlockType::PickIf: return f(fb_pick_ifs);
+    }
+    abort_model("FlowBlockType out of range");
+  }
+
   // ---- Complex components (complex_hardware) ----
+  CcpIdent stamp_ccp_to_parent_module(CcpIdent ident);
+  // Full destination width of a component (its get_des_slice).
+  int32_t hcp_width_of(const HcpIdent& ident) const { return get_hcp_assign(ident).get_des_slice().size(); }
+  // Takes the component, builds its flow-time hardware and puts it back.
+  void build_ccp(const CcpIdent& ident);
+  void mux_into_wire(const HcpIdent& des, const HcpIdent& if_true, const HcpIdent& if_false, const HcpIdent& cond);
+  CcpIdent make_arb(bool is_user, std::string_view name, ArbSamePriPolicy policy);
+  uint32_t arb_add_leaf(const CcpIdent& arb, int32_t priority);
+  uint32_t arb_add_leaf_locked(const CcpIdent& arb, int32_t priority, ArbLockedChannel channel);
+  void arb_set_user_hold(const CcpIdent& arb, const HcpIdent& cond, std::optional<Slice> cond_slice);
+  void arb_set_user_reset(const CcpIdent& arb, const HcpIdent& cond, std::optional<Slice> cond_slice);
+  void arb_set_master_ack(const CcpIdent& arb, const HcpIdent& src, std::optional<Slice> src_slice);
+  void arb_set_master_ack_src(const CcpIdent& arb, const HcpIdent& src);
+  void arb_set_master_ack_locked(const CcpIdent& arb);
+  const Arb& get_arb(const CcpIdent& arb) const {
+    return arbs.get(arb.ident_base.arena_handle, arb.ident_base.global_id);
+  }
 
   // ---- Verilog backend (backends) ----
   // The component or event, taken out until the returned object is dropped.

@@ -132,10 +132,12 @@ TEST(ArenaGroup, TakeDrawsANumberOnlyForNodesFlowBlocksAndComplexComponents) {
   EXPECT_EQ(draws_of_take_and_get(regs, make_reg("r")), 0u);
   EXPECT_EQ(draws_of_take_and_get(modules, m), 0u);
   EXPECT_EQ(draws_of_take_and_get(nodes, make_state_node("s")), 1u);
-  EXPECT_EQ(draws_of_take_and_get(
-                seqs, FlowBlockSeq{FlowBlockIdent::make(FlowBlockType::Sequential, FlowBlockJoinPolicy::SubFlow, "b", false)}),
-            1u);
-  EXPECT_EQ(draws_of_take_and_get(arbs, Arb{CcpIdent::make(CcpType::Arb, true, "bus")}), 1u);
+  FlowBlockSeq seq;
+  seq.ident = FlowBlockIdent::make(FlowBlockType::Sequential, FlowBlockJoinPolicy::SubFlow, "b", false);
+  EXPECT_EQ(draws_of_take_and_get(seqs, seq), 1u);
+  Arb arb;
+  arb.ident = CcpIdent::make(CcpType::Arb, true, "bus");
+  EXPECT_EQ(draws_of_take_and_get(arbs, arb), 1u);
 }
 
 TEST_F(OneReg, TakenPutsTheObjectBackWhenTheScopeEnds) {

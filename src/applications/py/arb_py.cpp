@@ -1,8 +1,128 @@
+// ModelArena: arbiter methods.
+#include "applications/py/cond_py.hpp"
+#include "applications/py/ident_py.hpp"
 #include "applications/py/model_arena_py.hpp"
 
 namespace velquin::py {
+namespace {
+
+// Every arb_* method first checks that its CcpIdent names an arbiter.
+CcpIdent arb_arg(const Args& a, const ArgSpec& spec) {
+  CcpIdent id = a.ccp(0);
+  require_arb(id, spec.func);
+  return id;
+}
+
+// mk_arb($self, name, policy)
+const ArgSpec mk_arb_args{"mk_arb", {"name", "policy"}, 2, 2};
+PyObject* mk_arb_body(Args& a, ModelArena& m) {
+  std::string_view name = a.str(0);
+  auto policy = static_cast<ArbSamePriPolicy>(a.enum_index(1, kArbSamePriPolicyCount, "ArbSamePriPolicy"));
+  return wrap(a.state(), m.make_arb(true, name, policy));
+}
+VQ_ENTRY(mk_arb)
+
+// arb_add_leaf($self, arb_i, priority)
+const ArgSpec arb_add_leaf_args{"arb_add_leaf", {"arb_i", "priority"}, 2, 2};
+PyObject* arb_add_leaf_body(Args& a, ModelArena& m) {
+  int32_t priority = a.i32(1);
+  return PyLong_FromUnsignedLong(m.arb_add_leaf(arb_arg(a, arb_add_leaf_args), priority));
+}
+VQ_ENTRY(arb_add_leaf)
+
+// arb_add_leaf_locked($self, arb_i, priority, channel)
+const ArgSpec arb_add_leaf_locked_args{"arb_add_leaf_locked", {"arb_i", "priority", "channel"}, 3, 3};
+PyObject* arb_add_leaf_locked_body(Args& a, ModelArena& m) {
+  int32_t priority = a.i32(1);
+  auto channel = static_cast<ArbLockedChannel>(a.enum_index(2, kArbLockedChannelCount, "ArbLockedChannel"));
+  return PyLong_FromUnsignedLong(m.arb_add_leaf_locked(arb_arg(a, arb_add_leaf_locked_args), priority, channel));
+}
+VQ_ENTRY(arb_add_leaf_locked)
+
+// arb_leaf_count($self, arb_i)
+const ArgSpec arb_leaf_count_args{"arb_leaf_count", {"arb_i"}, 1, 1};
+PyObject* arb_leaf_count_body(Args& a, ModelArena& m) {
+  return PyLong_FromSize_t(m.get_arb(arb_arg(a, arb_leaf_count_args)).leaves.size());
+}
+VQ_ENTRY(arb_leaf_count)
+
+// arb_set_hold($self, arb_i, cond_i, cond_slice=None)
+const ArgSpec arb_set_hold_args{"arb_set_hold", {"arb_i", "cond_i", "cond_slice"}, 3, 2};
+PyObject* arb_set_hold_body(Args& a, ModelArena& m) {
+  CcpIdent arb = arb_arg(a, arb_set_hold_args);
+  check_cond(a, m, 1, 2);
+  m.arb_set_user_hold(arb, a.hcp(1), a.slice_opt(2));
+  return none();
+}
+VQ_ENTRY(arb_set_hold)
+
+// arb_set_reset($self, arb_i, cond_i, cond_slice=None)
+const ArgSpec arb_set_reset_args{"arb_set_reset", {"arb_i", "cond_i", "cond_slice"}, 3, 2};
+PyObject* arb_set_reset_body(Args& a, ModelArena& m) {
+  CcpIdent arb = arb_arg(a, arb_set_reset_args);
+  check_cond(a, m, 1, 2);
+  m.arb_set_user_reset(arb, a.hcp(1), a.slice_opt(2));
+  return none();
+}
+VQ_ENTRY(arb_set_reset)
+
+// arb_set_master_ack($self, arb_i, src_i, src_slice=None)
+const ArgSpec arb_set_master_ack_args{"arb_set_master_ack", {"arb_i", "src_i", "src_slice"}, 3, 2};
+PyObject* arb_set_master_ack_body(Args& a, ModelArena& m) {
+  CcpIdent arb = arb_arg(a, arb_set_master_ack_args);
+  check_cond(a, m, 1, 2);
+  m.arb_set_master_ack(arb, a.hcp(1), a.slice_opt(2));
+  return none();
+}
+VQ_ENTRY(arb_set_master_ack)
+
+// arb_lock_master_ack($self, arb_i)
+const ArgSpec arb_lock_master_ack_args{"arb_lock_master_ack", {"arb_i"}, 1, 1};
+PyObject* arb_lock_master_ack_body(Args& a, ModelArena& m) {
+  m.arb_set_master_ack_locked(arb_arg(a, arb_lock_master_ack_args));
+  return none();
+}
+VQ_ENTRY(arb_lock_master_ack)
+
+// arb_get_leaf_req_wire($self, arb_i, idx)
+const ArgSpec arb_get_leaf_req_wire_args{"arb_get_leaf_req_wire", {"arb_i", "idx"}, 2, 2};
+PyObject* arb_get_leaf_req_wire_body(Args& a, ModelArena& m) {
+  uint32_t idx = a.u32(1);
+  return wrap(a.state(), m.get_arb(arb_arg(a, arb_get_leaf_req_wire_args)).leaf(idx).req);
+}
+VQ_ENTRY(arb_get_leaf_req_wire)
+
+// arb_get_leaf_ack_wire($self, arb_i, idx)
+const ArgSpec arb_get_leaf_ack_wire_args{"arb_get_leaf_ack_wire", {"arb_i", "idx"}, 2, 2};
+PyObject* arb_get_leaf_ack_wire_body(Args& a, ModelArena& m) {
+  uint32_t idx = a.u32(1);
+  return wrap(a.state(), m.get_arb(arb_arg(a, arb_get_leaf_ack_wire_args)).leaf(idx).ack);
+}
+VQ_ENTRY(arb_get_leaf_ack_wire)
+
+// arb_get_master_req_wire($self, arb_i)
+const ArgSpec arb_get_master_req_wire_args{"arb_get_master_req_wire", {"arb_i"}, 1, 1};
+PyObject* arb_get_master_req_wire_body(Args& a, ModelArena& m) {
+  return wrap(a.state(), m.get_arb(arb_arg(a, arb_get_master_req_wire_args)).master_req);
+}
+VQ_ENTRY(arb_get_master_req_wire)
+
+}  // namespace
 
 PyMethodDef arb_methods[] = {
+    VQ_METHOD(mk_arb, "mk_arb($self, name, policy)", "Make an arbiter in the current module."),
+    VQ_METHOD(arb_add_leaf, "arb_add_leaf($self, arb_i, priority)", "Add a leaf; returns its index."),
+    VQ_METHOD(arb_add_leaf_locked, "arb_add_leaf_locked($self, arb_i, priority, channel)",
+              "Add a leaf whose request (channel 0) or acknowledge (channel 1) is the constant 1."),
+    VQ_METHOD(arb_leaf_count, "arb_leaf_count($self, arb_i)", "Number of leaves."),
+    VQ_METHOD(arb_set_hold, "arb_set_hold($self, arb_i, cond_i, cond_slice=None)", "Set the 1-bit hold signal."),
+    VQ_METHOD(arb_set_reset, "arb_set_reset($self, arb_i, cond_i, cond_slice=None)", "Set the 1-bit reset signal."),
+    VQ_METHOD(arb_set_master_ack, "arb_set_master_ack($self, arb_i, src_i, src_slice=None)",
+              "Gate every acknowledge with a 1-bit signal."),
+    VQ_METHOD(arb_lock_master_ack, "arb_lock_master_ack($self, arb_i)", "Set the master acknowledge to constant 1."),
+    VQ_METHOD(arb_get_leaf_req_wire, "arb_get_leaf_req_wire($self, arb_i, idx)", "Request signal of a leaf."),
+    VQ_METHOD(arb_get_leaf_ack_wire, "arb_get_leaf_ack_wire($self, arb_i, idx)", "Acknowledge signal of a leaf."),
+    VQ_METHOD(arb_get_master_req_wire, "arb_get_master_req_wire($self, arb_i)", "The master request wire."),
     {nullptr, nullptr, 0, nullptr}};
 
 }  // namespace velquin::py

@@ -1,22 +1,26 @@
 #pragma once
 
 #include "model/common/identifier.hpp"
+#include "model/flow_block/common/flow_block_base.hpp"
 
 namespace velquin {
 
 struct FlowBlockWhileLoop {
   static constexpr bool kTakeDrawsId = true;
   FlowBlockIdent ident;
+  FlowBlockBase base;
 };
 
 struct FlowBlockDoWhile {
   static constexpr bool kTakeDrawsId = true;
   FlowBlockIdent ident;
+  FlowBlockBase base;
 };
 
 struct FlowBlockCounterLoop {
   static constexpr bool kTakeDrawsId = true;
   FlowBlockIdent ident;
+  FlowBlockBase base;
 };
 
 }  // namespace velquin

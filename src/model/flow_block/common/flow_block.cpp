@@ -1,0 +1,69 @@
+#include "model/flow_block/common/flow_block.hpp"
+
+namespace velquin {
+
+void abort_unsupported_block_op(std::string_view operation) {
+  abort_model(cat(operation, ": not supported by this block type"));
+}
+
+FlowBlockObj::FlowBlockObj(ModelArena& arena, const FlowBlockIdent& ident) : arena_(&arena), ident_(ident) {
+  const ArenaHandle h = ident.ident_base.arena_handle;
+  const uint64_t gid = ident.ident_base.global_id;
+  arena.with_flow_block_store(ident.block_type, [&](auto& store) { obj_ = store.take(h, gid); });
+  taken_ = true;
+}
+
+void FlowBlockObj::replace_back_into_arena() {
+  if (!taken_) return;
+  taken_ = false;
+  const ArenaHandle h = ident_.ident_base.arena_handle;
+  const uint64_t gid = ident_.ident_base.global_id;
+  arena_->with_flow_block_store(ident_.block_type, [&](auto& store) {
+    using Rec = decltype(store.take(h, gid));
+    store.replace_back(h, gid, std::move(std::get<Rec>(obj_)));
+  });
+}
+
+const FlowBlockBase& FlowBlockObj::get_base() const {
+  return std::visit([](const auto& b) -> const FlowBlockBase& { return b.base; }, obj_);
+}
+
+FlowBlockBase& FlowBlockObj::get_base_mut() {
+  return std::visit([](auto& b) -> FlowBlockBase& { return b.base; }, obj_);
+}
+
+void FlowBlockObj::add_element_in_flow_block(const NcpIdent& node) {
+  switch (ident_.block_type) {
+    case FlowBlockType::Sequential: return std::get<FlowBlockSeq>(obj_).add_element_in_flow_block(node);
+    default: abort_unsupported_block_op("add_element_in_flow_block");
+  }
+}
+
+void FlowBlockObj::add_sub_flow_block(const FlowBlockIdent& child) {
+  switch (ident_.block_type) {
+    case FlowBlockType::Sequential: return std::get<FlowBlockSeq>(obj_).add_sub_flow_block(child);
+    default: abort_unsupported_block_op("add_sub_flow_block");
+  }
+}
+
+void FlowBlockObj::add_con_flow_block(const FlowBlockIdent&) { abort_unsupported_block_op("add_con_flow_block"); }
+
+HcpIdent FlowBlockObj::get_loop_id_expr_i() const { abort_unsupported_block_op("get_loop_id_expr_i"); }
+
+NodeWrap FlowBlockObj::summarize_as_block() const {
+  switch (ident_.block_type) {
+    case FlowBlockType::Sequential: return std::get<FlowBlockSeq>(obj_).summarize_as_block();
+    default: abort_unsupported_block_op("summarize_as_block");
+  }
+}
+
+NcpIdent FlowBlockObj::summarize_as_node() const { abort_unsupported_block_op("summarize_as_node"); }
+
+std::optional<std::string> FlowBlockObj::check_prefinalize() const {
+  switch (ident_.block_type) {
+    case FlowBlockType::Sequential: return std::get<FlowBlockSeq>(obj_).check_prefinalize();
+    default: abort_unsupported_block_op("check_prefinalize");
+  }
+}
+
+}  // namespace velquin

@@ -1,0 +1,52 @@
+#pragma once
+// A flow block taken out of its store. It answers the flow-block interface by
+// dispatching on the block's kind, and puts itself back when it goes out of
+// scope (also when an abort unwinds the operation that took it).
+
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "model/model_arena.hpp"
+
+namespace velquin {
+
+class FlowBlockObj {
+ public:
+  // Takes the block from the store of its kind (one identifier number drawn).
+  FlowBlockObj(ModelArena& arena, const FlowBlockIdent& ident);
+  FlowBlockObj(const FlowBlockObj&) = delete;
+  FlowBlockObj& operator=(const FlowBlockObj&) = delete;
+  ~FlowBlockObj() { replace_back_into_arena(); }
+
+  const FlowBlockIdent& ident() const { return ident_; }
+  const FlowBlockBase& get_base() const;
+  FlowBlockBase& get_base_mut();
+  // Puts the block back now; later calls do nothing.
+  void replace_back_into_arena();
+
+  void add_element_in_flow_block(const NcpIdent& node);
+  void add_sub_flow_block(const FlowBlockIdent& child);
+  void add_con_flow_block(const FlowBlockIdent& child);
+  HcpIdent get_loop_id_expr_i() const;
+  NodeWrap summarize_as_block() const;
+  NcpIdent summarize_as_node() const;
+  // Nothing when the block is complete, else what is missing.
+  std::optional<std::string> check_prefinalize() const;
+
+ private:
+  using Record = std::variant<FlowBlockSeq, FlowBlockPar, FlowBlockCondIf, FlowBlockCondElif, FlowBlockZeroCondIf,
+                              FlowBlockZeroCondElif, FlowBlockZeroSwitch, FlowBlockZeroSwitchCase, FlowBlockWhileLoop,
+                              FlowBlockDoWhile, FlowBlockCounterLoop, FlowBlockWait, FlowBlockPipeline, FlowBlockZync,
+                              FlowBlockPick, FlowBlockPickIf>;
+
+  ModelArena* arena_;
+  FlowBlockIdent ident_;
+  Record obj_;
+  bool taken_ = false;
+};
+
+// "{operation}: not supported by this block type".
+[[noreturn]] void abort_unsupported_block_op(std::string_view operation);
+
+}  // namespace velquin

@@ -1,0 +1,53 @@
+#pragma once
+// Data every flow-block kind shares: its children and elements in program
+// order, the nodes its schematic made, the inherited control sources and its
+// own trigger nodes.
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "model/common/identifier.hpp"
+#include "model/nodes/node_triggers.hpp"
+
+namespace velquin {
+
+class ModelArena;
+struct AssignMeta;
+
+struct FlowBlockBase {
+  std::vector<FlowBlockIdent> sub_blocks_i;
+  std::vector<uint32_t> sub_block_order;
+  std::vector<FlowBlockIdent> con_blocks_i;
+  std::vector<uint32_t> con_block_order;
+  std::vector<NcpIdent> basic_nodes_i;
+  std::vector<uint32_t> basic_node_order;
+  std::vector<NcpIdent> gen_nodes_i;
+  std::vector<HcpIdent> hold_srcs;
+  std::vector<HcpIdent> rst_srcs;
+  std::vector<HcpIdent> start_srcs;
+  std::vector<HcpIdent> mrst_srcs;
+  std::vector<HcpIdent> clk_srcs;
+  NodeTriggers node_triggers;
+  uint32_t next_order = 0;
+
+  // Each records the item with the next element order number.
+  void push_sub_block(const FlowBlockIdent& child);
+  void push_con_block(const FlowBlockIdent& child);
+  void push_basic_node(const NcpIdent& node);
+
+  // Run first by every kind's build: hands the inherited sources to the
+  // children, builds them, makes this block's five trigger nodes and prepares
+  // its basic nodes. `self` is the block's own identifier (its global id names
+  // the trigger nodes).
+  void build_common_hw(ModelArena& arena, const FlowBlockIdent& self);
+
+  // The assignments of the basic nodes and the zero-cycle sub blocks, merged
+  // per destination in program order.
+  std::vector<AssignMeta> gen_unified_asm_meta_flat(ModelArena& arena) const;
+
+  // (BasicNodeFlow sub blocks, SubFlow sub blocks), each in stored order.
+  std::pair<std::vector<FlowBlockIdent>, std::vector<FlowBlockIdent>> scan_sub_blocks_by_policy() const;
+};
+
+}  // namespace velquin

@@ -1,0 +1,81 @@
+// The flow-block stack: opening and closing blocks in nesting order, the
+// chain heads that stay open for their continuations, and where assignments
+// made meanwhile go.
+#include "model/flow_block/common/flow_block.hpp"
+
+namespace velquin {
+
+FlowBlockObj ModelArena::take_flow_block(const FlowBlockIdent& ident) { return FlowBlockObj(*this, ident); }
+
+void ModelArena::initialize_flow_block(const FlowBlockIdent& ident) {
+  if (ident.join_policy != FlowBlockJoinPolicy::ConFlow && !flow_block_stack.empty() &&
+      flow_block_stack.back().status == BlockTrackStatus::LazyClosed)
+    finalize_flow_block(flow_block_stack.back().block, false);
+  flow_block_stack.push_back({ident, BlockTrackStatus::Open});
+}
+
+void ModelArena::finalize_flow_block(const FlowBlockIdent& ident, bool recursive) {
+  if (flow_block_stack.empty()) abort_model("flow block stack is empty");
+  if (!(flow_block_stack.back().block == ident)) {
+    if (recursive) abort_model("finalize_flow_block: recursive finalize must not mismatch the expected block");
+    finalize_flow_block(flow_block_stack.back().block, true);
+  }
+  if (flow_block_stack.empty()) abort_model("flow block stack is empty");
+  const FlowBlockStackEntry done = flow_block_stack.back();
+  flow_block_stack.pop_back();
+  if (!(done.block == ident)) abort_model("finalize_flow_block: ident mismatch — wrong block finalized");
+
+  if (done.status == BlockTrackStatus::Open && done.block.chain_master) {
+    flow_block_stack.push_back({done.block, BlockTrackStatus::LazyClosed});
+    return;
+  }
+  if (!flow_block_stack.empty()) {
+    FlowBlockObj parent = take_flow_block(flow_block_stack.back().block);
+    if (done.block.join_policy == FlowBlockJoinPolicy::ConFlow)
+      parent.add_con_flow_block(done.block);
+    else
+      parent.add_sub_flow_block(done.block);
+    return;
+  }
+  if (module_trace_stack.empty()) abort_model("module trace stack is empty");
+  const ModuleStackEntry& top = module_trace_stack.back();
+  if (top.stage != ModuleInitStage::FlowBlockInit)
+    abort_model(cat("finalize_flow_block: expected FlowBlockInit stage on module trace stack, got ",
+                    variant_name(top.stage)));
+  take_module(top.module)->flow_blocks_i.push_back(done.block);
+}
+
+void ModelArena::finalize_flow_procedure() {
+  if (flow_block_stack.size() > 1)
+    abort_model(cat("finalize_flow_procedure: flow block stack must have 0 or 1 element, got ",
+                    flow_block_stack.size()));
+  if (flow_block_stack.empty()) return;
+  if (flow_block_stack.back().status != BlockTrackStatus::LazyClosed)
+    abort_model("finalize_flow_procedure: leftover flow block must be lazy-closed, not still open");
+  finalize_flow_block(flow_block_stack.back().block, false);
+}
+
+std::optional<std::string> ModelArena::check_flow_block_prefinalize(const FlowBlockIdent& ident) {
+  return take_flow_block(ident).check_prefinalize();
+}
+
+FlowBlockType ModelArena::get_last_skeleton_flow_block_type() const {
+  for (auto it = flow_block_stack.rbegin(); it != flow_block_stack.rend(); ++it) {
+    const FlowBlockType t = it->block.block_type;
+    if (t == FlowBlockType::Sequential || t == FlowBlockType::Parallel) return t;
+  }
+  return FlowBlockType::Parallel;
+}
+
+void ModelArena::attach_basic_node_to_current_scope(const NcpIdent& node) {
+  if (!flow_block_stack.empty() && flow_block_stack.back().status == BlockTrackStatus::LazyClosed)
+    finalize_flow_block(flow_block_stack.back().block, false);
+  if (!flow_block_stack.empty()) {
+    take_flow_block(flow_block_stack.back().block).add_element_in_flow_block(node);
+    return;
+  }
+  if (!top_module) abort_model("add_basic_node_to_top_module: no top module set");
+  take_module(*top_module)->basic_nodes_i.push_back(node);
+}
+
+}  // namespace velquin
