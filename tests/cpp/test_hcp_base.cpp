@@ -13,14 +13,6 @@ struct HcpBaseTest : HwTest {
   HcpIdent clk = m.make_wire(true, "clk", 1);
   HcpIdent cond = m.make_wire(true, "cond", 1);
 
-  // A special register record with the given width, as its node's constructor would file it.
-  template <class T>
-  HcpIdent special(ArenaGroup<T>& store, HwComponentType kind, int32_t width) {
-    T r;
-    r.ident = HcpIdent::make(kind, SensitiveType::Clocked, false, "sp");
-    if constexpr (requires { r.bit_width; }) r.bit_width = width;
-    return m.insert_hcp(store, std::move(r));
-  }
 };
 
 // The per-kind behaviour of the assignment interface, one row per kind.
@@ -62,20 +54,18 @@ TEST_F(HcpBaseTest, PerKindBehaviour) {
       {"Val", [](HcpBaseTest& t) { return t.m.make_val(true, "v", 8, 3); }, 8, ClockMode::ClkFree, false,
        "Val::do_asm should not be called", "Val::gen_update_event should not be called",
        "Val::gen_asm_meta should not be called"},
-      {"CntReg", [](HcpBaseTest& t) { return t.special(t.m.cnt_regs, HwComponentType::CntReg, 8); }, 8,
+      {"CntReg", [](HcpBaseTest& t) { return t.m.make_cnt_reg("cn", 1, 129); }, 8,
        ClockMode::PosEdge, true, nullptr, nullptr, nullptr},
-      {"SyncReg", [](HcpBaseTest& t) { return t.special(t.m.sync_regs, HwComponentType::SyncReg, 8); }, 8,
+      {"SyncReg", [](HcpBaseTest& t) { return t.m.make_sync_reg("sy", 8); }, 8,
        ClockMode::PosEdge, true, "SyncReg::do_asm() is not supported; use build_update_event()", nullptr, nullptr},
       {"CycleWaitStateReg",
-       [](HcpBaseTest& t) {
-         return t.special(t.m.cycle_wait_state_regs, HwComponentType::CycleWaitStateReg, 8);
-       },
+       [](HcpBaseTest& t) { return t.m.make_cycle_wait_state_reg("yw", 100); },
        8, ClockMode::PosEdge, true, "CycleWaitStateReg::do_asm() is not supported; use build_update_event()",
        nullptr, nullptr},
-      {"StateReg", [](HcpBaseTest& t) { return t.special(t.m.state_regs, HwComponentType::StateReg, 0); }, 1,
+      {"StateReg", [](HcpBaseTest& t) { return t.m.make_state_reg("st"); }, 1,
        ClockMode::PosEdge, true, "StateReg::do_asm() is not supported; use build_update_event()", nullptr, nullptr},
       {"CondWaitStateReg",
-       [](HcpBaseTest& t) { return t.special(t.m.cond_wait_state_regs, HwComponentType::CondWaitStateReg, 0); }, 1,
+       [](HcpBaseTest& t) { return t.m.make_cond_wait_state_reg("cw", t.cond, Slice{0, 1}); }, 1,
        ClockMode::PosEdge, true, "CondWaitStateReg::do_asm() is not supported; use build_update_event()", nullptr,
        nullptr},
       {"MemBlk", [](HcpBaseTest& t) { return t.m.make_mem_blk(true, "blk", 8, 4); }, 0, ClockMode::ClkUnused, false,

@@ -1,6 +1,8 @@
 #include "model/common/identifier.hpp"
 
 #include <array>
+#include <charconv>
+#include <cstring>
 
 namespace velquin {
 namespace {
@@ -57,15 +59,20 @@ IdentBase IdentBase::make(std::string_view kind, std::string_view rel, bool is_u
   IdentBase b;
   b.global_id = draw_global_id();
   check_name_len(rel);
-  std::string abs;
-  abs.reserve(kind.size() + rel.size() + 22);
-  abs.append(kind);
-  abs.push_back('_');
-  abs.append(rel);
-  abs.push_back('_');
-  abs.append(std::to_string(b.global_id));
+  // "{kind}_{rel}_{id}" formed in place: the longest accepted relative name plus
+  // any kind text and number fits, so nothing is allocated.
+  char buf[MAX_NAME_LEN + 64];
+  char* p = buf;
+  std::memcpy(p, kind.data(), kind.size());
+  p += kind.size();
+  *p++ = '_';
+  std::memcpy(p, rel.data(), rel.size());
+  p += rel.size();
+  *p++ = '_';
+  p = std::to_chars(p, buf + sizeof(buf), b.global_id).ptr;
+  std::string_view abs(buf, static_cast<size_t>(p - buf));
   check_name_len(abs);
-  b.name_id = name_table_add(rel, abs);
+  b.name_id = name_table_add_embedded(abs, kind.size() + 1, rel.size());
   b.is_user_com = is_user_com;
   return b;
 }

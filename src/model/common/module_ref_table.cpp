@@ -1,14 +1,12 @@
 #include "model/common/module_ref_table.hpp"
 
 #include <mutex>
+
+#include "common/append_table.hpp"
 #include <unordered_map>
 
 namespace velquin {
 namespace {
-
-constexpr uint32_t kChunkBits = 12;
-constexpr uint32_t kChunkSize = 1u << kChunkBits;
-constexpr uint32_t kMaxChunks = 1u << (32 - kChunkBits);
 
 struct RefHash {
   size_t operator()(const ModuleRef& r) const noexcept {
@@ -19,22 +17,12 @@ struct RefHash {
 
 struct Table {
   std::mutex lock;
-  std::atomic<ModuleRef*> chunks[kMaxChunks] = {};
+  AppendTable<ModuleRef, 12> entries;
   std::unordered_map<ModuleRef, uint32_t, RefHash> ids;
-  uint32_t count = 0;
 
   uint32_t append(const ModuleRef& r) {
-    uint32_t id = count;
-    uint32_t c = id >> kChunkBits;
-    if (c >= kMaxChunks) abort_model("module table is full");
-    ModuleRef* chunk = chunks[c].load(std::memory_order_relaxed);
-    if (chunk == nullptr) {
-      chunk = new ModuleRef[kChunkSize];
-      chunks[c].store(chunk, std::memory_order_release);
-    }
-    chunk[id & (kChunkSize - 1)] = r;
+    uint32_t id = entries.append(r);
     ids.emplace(r, id);
-    ++count;
     return id;
   }
 
@@ -63,9 +51,7 @@ uint32_t module_ref_intern(const ModuleRef& ref) {
 }
 
 const ModuleRef& module_ref_get(uint32_t id) {
-  Table& t = table();
-  ModuleRef* chunk = t.chunks[id >> kChunkBits].load(std::memory_order_acquire);
-  return chunk[id & (kChunkSize - 1)];
+  return table().entries.get(id);
 }
 
 }  // namespace velquin

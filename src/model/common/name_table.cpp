@@ -1,24 +1,19 @@
 #include "model/common/name_table.hpp"
 
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
 
-#include "common/abort.hpp"
+#include "common/append_table.hpp"
 
 namespace velquin {
 namespace {
 
-constexpr uint32_t kChunkBits = 14;
-constexpr uint32_t kChunkSize = 1u << kChunkBits;
-constexpr uint32_t kMaxChunks = 1u << (32 - kChunkBits);
 constexpr size_t kTextBlock = 1u << 20;
 
 struct Table {
   std::mutex lock;
-  std::atomic<NameEntry*> chunks[kMaxChunks] = {};
-  uint32_t count = 0;
+  AppendTable<NameEntry, 14> entries;
   char* text = nullptr;
   size_t text_left = 0;
 
@@ -36,21 +31,7 @@ struct Table {
     return out;
   }
 
-  uint32_t append(NameEntry e) {
-    uint32_t id = count;
-    uint32_t c = id >> kChunkBits;
-    if (c >= kMaxChunks) abort_model("name table is full");
-    NameEntry* chunk = chunks[c].load(std::memory_order_relaxed);
-    if (chunk == nullptr) {
-      chunk = new NameEntry[kChunkSize];
-      chunks[c].store(chunk, std::memory_order_release);
-    }
-    chunk[id & (kChunkSize - 1)] = e;
-    ++count;
-    return id;
-  }
-
-  Table() { append(NameEntry{}); }
+  Table() { entries.append(NameEntry{}); }
 };
 
 Table& table() {
@@ -64,27 +45,32 @@ uint32_t name_table_add(std::string_view rel, std::string_view abs) {
   Table& t = table();
   std::lock_guard<std::mutex> g(t.lock);
   NameEntry e{t.store_text(rel), t.store_text(abs)};
-  return t.append(e);
+  return t.entries.append(e);
+}
+
+uint32_t name_table_add_embedded(std::string_view abs, size_t rel_pos, size_t rel_len) {
+  Table& t = table();
+  std::lock_guard<std::mutex> g(t.lock);
+  std::string_view stored = t.store_text(abs);
+  return t.entries.append(NameEntry{stored.substr(rel_pos, rel_len), stored});
 }
 
 uint32_t name_table_with_abs(uint32_t id, std::string_view abs) {
   Table& t = table();
   std::string_view rel = name_table_get(id).rel;
   std::lock_guard<std::mutex> g(t.lock);
-  return t.append(NameEntry{rel, t.store_text(abs)});
+  return t.entries.append(NameEntry{rel, t.store_text(abs)});
 }
 
 uint32_t name_table_with_rel(uint32_t id, std::string_view rel) {
   Table& t = table();
   std::string_view abs = name_table_get(id).abs;
   std::lock_guard<std::mutex> g(t.lock);
-  return t.append(NameEntry{t.store_text(rel), abs});
+  return t.entries.append(NameEntry{t.store_text(rel), abs});
 }
 
 const NameEntry& name_table_get(uint32_t id) {
-  Table& t = table();
-  NameEntry* chunk = t.chunks[id >> kChunkBits].load(std::memory_order_acquire);
-  return chunk[id & (kChunkSize - 1)];
+  return table().entries.get(id);
 }
 
 }  // namespace velquin

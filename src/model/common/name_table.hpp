@@ -4,6 +4,7 @@
 // trivially copyable, and they stay readable after their model is gone.
 // Appends take a lock; reads are lock-free (entries never move or change).
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -16,6 +17,8 @@ struct NameEntry {
 
 // Entry 0 holds two empty names.
 uint32_t name_table_add(std::string_view rel, std::string_view abs);
+// An entry whose relative name is abs[rel_pos, rel_pos + rel_len): stored once.
+uint32_t name_table_add_embedded(std::string_view abs, size_t rel_pos, size_t rel_len);
 // A new entry that shares the relative name of `id` and carries a new absolute name.
 uint32_t name_table_with_abs(uint32_t id, std::string_view abs);
 uint32_t name_table_with_rel(uint32_t id, std::string_view rel);
