@@ -71,11 +71,12 @@ TEST(LogicOpToVerilog, Tokens) {
 }
 
 TEST(SensitivityList, EdgesAndLevels) {
-  EXPECT_EQ(sensitivity_list(ClockMode::PosEdge, std::string("c")), "posedge c");
-  EXPECT_EQ(sensitivity_list(ClockMode::NegEdge, std::string("c")), "negedge c");
+  const OperandVb c{"c", {1, std::nullopt}};
+  EXPECT_EQ(text_of(sensitivity_list(ClockMode::PosEdge, c)), "posedge c");
+  EXPECT_EQ(text_of(sensitivity_list(ClockMode::NegEdge, c)), "negedge c");
   for (ClockMode mode : {ClockMode::ClkFree, ClockMode::ClkUnused, ClockMode::Amt}) {
-    EXPECT_EQ(sensitivity_list(mode, std::nullopt), "*");
-    EXPECT_EQ(sensitivity_list(mode, std::string("c")), "*");
+    EXPECT_EQ(text_of(sensitivity_list(mode, std::nullopt)), "*");
+    EXPECT_EQ(text_of(sensitivity_list(mode, c)), "*");
   }
   EXPECT_EQ(abort_text([] { sensitivity_list(ClockMode::PosEdge, std::nullopt); }),
             "sensitivity_list: PosEdge with no clk source");
@@ -84,24 +85,26 @@ TEST(SensitivityList, EdgesAndLevels) {
 }
 
 TEST(RangeText, Widths) {
-  EXPECT_EQ(range_text(8), "[7:0] ");
-  EXPECT_EQ(range_text(2), "[1:0] ");
-  EXPECT_EQ(range_text(1), "");
-  EXPECT_EQ(range_text(0), "");
+  EXPECT_EQ(text_of(RangeVb{8}), "[7:0] ");
+  EXPECT_EQ(text_of(RangeVb{2}), "[1:0] ");
+  EXPECT_EQ(text_of(RangeVb{1}), "");
+  EXPECT_EQ(text_of(RangeVb{0}), "");
+  EXPECT_EQ(text_of(RangeVb{INT32_MAX}), "[2147483646:0] ");
 }
 
 TEST_F(VbTest, FmtOperandSelectsBitsOfMultiBitSignalsOnly) {
   HcpIdent r = m.make_reg(true, "r", 8);
   HcpIdent b = m.make_reg(true, "b", 1);
   const OwnerVb other{~uint64_t{0}, "o", 4};
-  EXPECT_EQ(norm(fmt_operand(r, Slice{0, 8}, m, other)), "REG_r_#[7:0]");
-  EXPECT_EQ(norm(fmt_operand(r, Slice{2, 5}, m, other)), "REG_r_#[4:2]");
-  EXPECT_EQ(norm(fmt_operand(r, std::nullopt, m, other)), "REG_r_#");
-  EXPECT_EQ(norm(fmt_operand(r, Slice{-1, -1}, m, other)), "REG_r_#");
-  EXPECT_EQ(norm(fmt_operand(b, Slice{0, 1}, m, other)), "REG_b_#");
+  auto text = [&](const HcpIdent& x, std::optional<Slice> s) { return norm(text_of(fmt_operand(x, s, m, other))); };
+  EXPECT_EQ(text(r, Slice{0, 8}), "REG_r_#[7:0]");
+  EXPECT_EQ(text(r, Slice{2, 5}), "REG_r_#[4:2]");
+  EXPECT_EQ(text(r, std::nullopt), "REG_r_#");
+  EXPECT_EQ(text(r, Slice{-1, -1}), "REG_r_#");
+  EXPECT_EQ(text(b, Slice{0, 1}), "REG_b_#");
   // The owner is out of the model; its name and width come with it.
   const OwnerVb owner{r.ident_base.global_id, "own", 1};
-  EXPECT_EQ(fmt_operand(r, Slice{0, 8}, m, owner), "own");
+  EXPECT_EQ(text_of(fmt_operand(r, Slice{0, 8}, m, owner)), "own");
 }
 
 // ---- components ----
@@ -162,13 +165,8 @@ TEST_F(VbTest, TextOfEveryComponentKind) {
     Taken<IoWire> t(m.io_wires, out.ident_base.arena_handle, out.ident_base.global_id);
     t->port_name = "q";
   }
-  StateReg state;
-  state.ident = HcpIdent::make(HwComponentType::StateReg, SensitiveType::Clocked, false, "s");
-  HcpIdent st = m.insert_hcp(m.state_regs, state);
-  CntReg counter;
-  counter.ident = HcpIdent::make(HwComponentType::CntReg, SensitiveType::Clocked, false, "n");
-  counter.bit_width = 3;
-  HcpIdent cnt = m.insert_hcp(m.cnt_regs, counter);
+  HcpIdent st = m.make_state_reg("s");
+  HcpIdent cnt = m.make_cnt_reg("n", 1, 5);
 
   const KindCase cases[] = {
       {"8-bit register", r, "reg  [7:0] ", "", "reg  [7:0]  REG_r_#;\n",
@@ -196,7 +194,7 @@ TEST_F(VbTest, TextOfEveryComponentKind) {
   };
   for (const KindCase& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(m.take_hcp_vb(c.id).gen_type_vb(), c.type);
+    EXPECT_EQ(text_of(m.take_hcp_vb(c.id).gen_type_vb()), c.type);
     EXPECT_EQ(norm(port_text(m, c.id)), c.ports);
     EXPECT_EQ(norm(decl_text(m, c.id)), c.decls);
     EXPECT_EQ(norm(block_text(m, c.id)), c.blocks);

@@ -154,3 +154,26 @@ def test_backend_released_on_another_thread_is_leaked_with_one_line():
     assert r.returncode == 0
     assert r.stdout == "still running\n"
     assert r.stderr == "[velquin] BackendVerilog released on a thread other than its creator; its model is leaked\n"
+
+
+def test_arena_busy_in_another_call_is_refused():
+    arena, _, _ = design_with_tree()
+    arena.track_module_at_com_init(arena.mk_module("more"))
+    wide = arena.mk_reg("wide", 100)
+    seen = []
+
+    class Operand(int):
+        # An operand wider than 64 bits is masked with Python's own "&", so
+        # this runs while the arena is in use by mk_expression.
+        def __and__(self, other):
+            try:
+                vq.BackendVerilog(arena)
+            except RuntimeError as e:
+                seen.append(str(e))
+            return int(self) & other
+
+    arena.mk_expression("e", vq.LogicOp.ArithPlus, wide, Operand(5))
+    assert seen == ["Already borrowed"]
+    # The arena kept its model.
+    with pytest.raises(ABORT, match="top_module is already set"):
+        arena.set_top_module(arena.mk_module("again"))

@@ -45,20 +45,31 @@ HcpIdent route_io_base(ModelArena& arena, IoWireIndex& index, const ModuleIdent&
   return cur;
 }
 
+// Gathers what each reader of the module reads; routes every signal of
+// another module, in global-id order; rewrites the readers that read one.
 void route_module(ModelArena& arena, IoWireIndex& index, const ModuleIdent& module) {
   HcpSet deps;
-  for_each_reader(arena.get_module(module),
-                  [&](const HcpIdent& id) { arena.get_hcp_assign(id).gather_dep_hcps(arena, deps); });
-  std::vector<HcpIdent> crossing;
-  for (const HcpIdent& d : deps)
-    if (!same_module(d.parent_module(), module)) crossing.push_back(d);
-  if (crossing.empty()) return;
+  HcpSet remote;
+  std::vector<HcpIdent> remote_readers;
+  for_each_reader(arena.get_module(module), [&](const HcpIdent& id) {
+    deps.clear();
+    arena.get_hcp_assign(id).gather_dep_hcps(arena, deps);
+    bool reads_remote = false;
+    for (const HcpIdent& d : deps) {
+      if (same_module(d.parent_module(), module)) continue;
+      remote.insert(d);
+      reads_remote = true;
+    }
+    if (reads_remote) remote_readers.push_back(id);
+  });
+  if (remote.empty()) return;
+  std::vector<HcpIdent> crossing(remote.begin(), remote.end());
   std::sort(crossing.begin(), crossing.end(),
             [](const HcpIdent& a, const HcpIdent& b) { return a.ident_base.global_id < b.ident_base.global_id; });
   HcpMap remap;
   for (const HcpIdent& d : crossing) remap.emplace(d, route_io_base(arena, index, module, d));
-  // Wires were added to the module only in the IO-wire lists, which are not readers.
-  for_each_reader(arena.get_module(module), [&](const HcpIdent& id) { arena.take_hcp(id).remap_dep_hcps(remap, arena); });
+  // Readers of local signals only would not change.
+  for (const HcpIdent& id : remote_readers) arena.take_hcp(id).remap_dep_hcps(remap, arena);
 }
 
 }  // namespace

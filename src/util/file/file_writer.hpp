@@ -50,6 +50,12 @@ class FileWriter {
   void put(const char* s) { buf_.append(s); }
   void put(char c) { buf_.push_back(c); }
   void put(Blanks b) { buf_.append(static_cast<size_t>(b.count), ' '); }
+  // A piece of text that appends itself.
+  template <class T>
+    requires requires(const T& piece, std::string& out) { piece.append_to(out); }
+  void put(const T& piece) {
+    piece.append_to(buf_);
+  }
   template <class T>
     requires std::is_integral_v<T>
   void put(T v) {

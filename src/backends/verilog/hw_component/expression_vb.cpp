@@ -10,7 +10,7 @@ void gen_expression_assign_vb(const Expression& e, std::string_view name, ModelA
   if (!e.op) return;
   const OwnerVb owner{e.ident.ident_base.global_id, name, e.bit_width};
   if (!e.a) abort_model(cat("Expression ", e.ident.ident_base.get_abs_name(), " has an operation but no operand A"));
-  const std::string a = fmt_operand(*e.a, e.a_slice, arena, owner);
+  const OperandVb a = fmt_operand(*e.a, e.a_slice, arena, owner);
   auto operand_b = [&] { return fmt_operand(*e.b, e.b_slice, arena, owner); };
   switch (*e.op) {
     case LogicOp::BitwiseInvr:
@@ -27,7 +27,7 @@ void gen_expression_assign_vb(const Expression& e, std::string_view name, ModelA
       if (fill <= 0) {
         w.write("assign ", name, " = ", a, ";\n");
       } else {
-        const std::string bit = e.b ? operand_b() : std::string("1'b0");
+        const OperandVb bit = e.b ? operand_b() : OperandVb{"1'b0", {1, std::nullopt}};
         w.write("assign ", name, " = {{", fill, '{', bit, "}}, ", a, "};\n");
       }
       return;

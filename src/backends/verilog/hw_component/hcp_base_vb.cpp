@@ -5,70 +5,62 @@
 #include "backends/verilog/hw_component/mem_blk_vb.hpp"
 #include "backends/verilog/hw_component/mem_ele_vb.hpp"
 #include "backends/verilog/hw_component/reg_vb.hpp"
-#include "backends/verilog/hw_component/util_vb.hpp"
 #include "backends/verilog/hw_component/val_vb.hpp"
 #include "model/model_arena.hpp"
 #include "util/file/file_writer.hpp"
 
 namespace velquin {
-namespace {
 
-const HcpIdent& vb_kind_checked(const HcpIdent& ident) {
-  if (ident.hw_type == HwComponentType::Nest) abort_model("take_hcp_vb: Nest not yet ported to Verilog backend");
-  return ident;
+HcpBaseVb::HcpBaseVb(ModelArena& arena, const HcpIdent& ident)
+    : rec_([&]() -> HcpRecordRef {
+        if (ident.hw_type == HwComponentType::Nest)
+          abort_model("take_hcp_vb: Nest not yet ported to Verilog backend");
+        return arena.with_hcp_store(ident.hw_type, "is not HcpBase", [&](auto& store) -> HcpRecordRef {
+          return &store.get(ident.ident_base.arena_handle, ident.ident_base.global_id);
+        });
+      }()) {}
+
+HwComponentType HcpBaseVb::kind() const {
+  return std::visit([](const auto* c) { return c->ident.hw_type; }, rec_);
 }
 
-std::string_view io_wire_name(const IoWire& w) {
-  return w.port_name ? std::string_view(*w.port_name) : w.ident.ident_base.get_abs_name();
+int32_t HcpBaseVb::width() const {
+  return std::visit([](const auto* c) { return hcp_width(*c); }, rec_);
 }
 
-}  // namespace
-
-HcpSignalVb read_signal_vb(const ModelArena& arena, const HcpIdent& ident) {
-  if (vb_kind_checked(ident).hw_type == HwComponentType::IoWire) {
-    const IoWire& w = arena.io_wires.get(ident.ident_base.arena_handle, ident.ident_base.global_id);
-    return {io_wire_name(w), w.bit_width};
-  }
-  const HcpRef c = arena.get_hcp_assign(ident);
-  return {c.get_global_name(), c.get_des_slice().size()};
+int32_t HcpBaseVb::des_width() const {
+  if (kind() == HwComponentType::MemBlock) abort_model("MemBlk is not an assignment destination");
+  return width();
 }
 
-HcpBaseVb::HcpBaseVb(ModelArena& arena, const HcpIdent& ident) : taken_(arena, vb_kind_checked(ident)) {}
-
-int32_t HcpBaseVb::width() {
-  return std::visit([](const auto& c) { return hcp_width(c); }, taken_.get());
+std::string_view HcpBaseVb::gen_var_name_vb() const {
+  if (const IoWire* w = io_wire(); w != nullptr && w->port_name) return *w->port_name;
+  return std::visit([](const auto* c) { return c->ident.ident_base.get_abs_name(); }, rec_);
 }
 
-std::string_view HcpBaseVb::gen_var_name_vb() {
-  if (const IoWire* w = io_wire()) return io_wire_name(*w);
-  return taken_.get_global_name();
-}
-
-std::string HcpBaseVb::gen_type_vb() {
-  switch (taken_.kind()) {
-    case HwComponentType::StateReg:
-    case HwComponentType::CondWaitStateReg:
-      return "reg  ";
+TypeVb HcpBaseVb::gen_type_vb() const {
+  // The one-bit special registers get no range through their width of 1.
+  switch (kind()) {
     case HwComponentType::Val:
     case HwComponentType::Expression:
     case HwComponentType::MemBlockIndexer:
-      return "wire " + range_text(width());
+      return {"wire ", {width()}};
     case HwComponentType::MemBlock:
-      return "reg " + range_text(width());
+      return {"reg ", {width()}};
     default:
-      return "reg  " + range_text(width());
+      return {"reg  ", {width()}};
   }
 }
 
-int HcpBaseVb::amt_io_line_vb() { return io_wire() != nullptr ? 1 : 0; }
+int HcpBaseVb::amt_io_line_vb() const { return io_wire() != nullptr ? 1 : 0; }
 
-int HcpBaseVb::amt_init_line_vb() {
-  if (const MemEle* e = std::get_if<MemEle>(&taken_.get())) return e->is_read ? 1 : 0;
+int HcpBaseVb::amt_init_line_vb() const {
+  if (const MemEle* e = get<MemEle>()) return e->is_read ? 1 : 0;
   return 1;
 }
 
-int HcpBaseVb::amt_precedure_blk_vb() {
-  switch (taken_.kind()) {
+int HcpBaseVb::amt_precedure_blk_vb() const {
+  switch (kind()) {
     case HwComponentType::Val:
     case HwComponentType::MemBlock:
       return 0;
@@ -79,39 +71,33 @@ int HcpBaseVb::amt_precedure_blk_vb() {
   }
 }
 
-void HcpBaseVb::gen_io_line_vb(int, ModelArena&, FileWriter& w) {
+void HcpBaseVb::gen_io_line_vb(int, ModelArena&, FileWriter& w) const {
   const IoWire* io = io_wire();
   if (io == nullptr) abort_model("gen_io_line_vb not implemented for this HCP type");
   gen_io_port_line_vb(*io, gen_var_name_vb(), w);
 }
 
-void HcpBaseVb::gen_init_line_vb(int, ModelArena&, FileWriter& w) {
-  if (const Val* v = std::get_if<Val>(&taken_.get())) {
+void HcpBaseVb::gen_init_line_vb(int, ModelArena&, FileWriter& w) const {
+  if (const Val* v = get<Val>()) {
     w.write(gen_type_vb(), ' ', gen_var_name_vb(), " = ", vary_val_to_verilog(v->value), ';');
-  } else if (const MemBlk* m = std::get_if<MemBlk>(&taken_.get())) {
+  } else if (const MemBlk* m = get<MemBlk>()) {
     w.write(gen_type_vb(), ' ', gen_var_name_vb(), " [0:", mem_depth_text(m->index_width), "];");
   } else {
     w.write(gen_type_vb(), ' ', gen_var_name_vb(), ';');
   }
 }
 
-void HcpBaseVb::gen_procedure_blk_vb(int, ModelArena& arena, FileWriter& w) {
-  switch (taken_.kind()) {
-    case HwComponentType::Val:
-    case HwComponentType::MemBlock:
-      abort_model("gen_procedure_blk_vb not implemented for this HCP type");
-    case HwComponentType::Expression:
-      gen_expression_assign_vb(taken_.as<Expression>(), gen_var_name_vb(), arena, w);
-      return;
-    case HwComponentType::MemBlockIndexer:
-      gen_mem_ele_blk_vb(taken_.as<MemEle>(), gen_var_name_vb(), arena, w);
-      return;
-    default: {
-      const OwnerVb owner{taken_.get_global_id(), gen_var_name_vb(), width()};
-      gen_procedure_blk(taken_.get_update_pool(), owner, owner.name, arena, w);
-      return;
-    }
-  }
+void HcpBaseVb::gen_procedure_blk_vb(int, ModelArena& arena, FileWriter& w) const {
+  if (const Expression* e = get<Expression>()) return gen_expression_assign_vb(*e, gen_var_name_vb(), arena, w);
+  if (const MemEle* e = get<MemEle>()) return gen_mem_ele_blk_vb(*e, gen_var_name_vb(), arena, w);
+  if (kind() == HwComponentType::Val || kind() == HwComponentType::MemBlock)
+    abort_model("gen_procedure_blk_vb not implemented for this HCP type");
+  std::visit(
+      [&](const auto* c) {
+        const OwnerVb owner{c->ident.ident_base.global_id, gen_var_name_vb(), width()};
+        gen_procedure_blk(c->hcp_assign.update_pool, owner, owner.name, arena, w);
+      },
+      rec_);
 }
 
 }  // namespace velquin

@@ -1,10 +1,12 @@
 #pragma once
-// A component as the Verilog backend sees it: taken out of the model, asked
-// for its declaration, port and behaviour text, and put back.
+// A component as the Verilog backend sees it: its declaration, port and
+// behaviour text. Emission changes nothing, so the component is read where
+// it is stored instead of being moved out and back.
 
-#include <string>
 #include <string_view>
+#include <variant>
 
+#include "backends/verilog/hw_component/util_vb.hpp"
 #include "model/hw_component/common/hcp_any.hpp"
 
 namespace velquin {
@@ -12,38 +14,52 @@ namespace velquin {
 class ModelArena;
 class FileWriter;
 
-struct HcpSignalVb {
-  std::string_view name;
-  int32_t width;
+// The type part of a declaration: the net kind, then R(W).
+struct TypeVb {
+  std::string_view net;
+  RangeVb range;
+  void append_to(std::string& out) const {
+    out += net;
+    range.append_to(out);
+  }
 };
 
-// Verilog name and full width of a component, read where it is stored.
-HcpSignalVb read_signal_vb(const ModelArena& arena, const HcpIdent& ident);
+// One alternative per component kind that has a store, in kind order.
+using HcpRecordRef = std::variant<const Reg*, const StateReg*, const CondWaitStateReg*, const CycleWaitStateReg*,
+                                  const CntReg*, const SyncReg*, const Wire*, const Val*, const MemEle*,
+                                  const Expression*, const IoWire*, const MemBlk*>;
 
 class HcpBaseVb {
  public:
-  // Takes the component out; a Nest aborts with
-  // "take_hcp_vb: Nest not yet ported to Verilog backend".
+  // A Nest aborts with "take_hcp_vb: Nest not yet ported to Verilog backend".
   HcpBaseVb(ModelArena& arena, const HcpIdent& ident);
 
-  std::string gen_type_vb();
-  std::string_view gen_var_name_vb();
-  int amt_io_line_vb();
-  int amt_init_line_vb();
-  int amt_precedure_blk_vb();
-  void gen_io_line_vb(int line, ModelArena& arena, FileWriter& w);
-  void gen_init_line_vb(int line, ModelArena& arena, FileWriter& w);
-  void gen_procedure_blk_vb(int blk, ModelArena& arena, FileWriter& w);
-  // Puts the component back; dropping the object does the same.
-  void replace_back_into_arena() { taken_.replace_back_into_arena(); }
+  TypeVb gen_type_vb() const;
+  // The IO name of an IO wire that has one, else the global name.
+  std::string_view gen_var_name_vb() const;
+  int amt_io_line_vb() const;
+  int amt_init_line_vb() const;
+  int amt_precedure_blk_vb() const;
+  void gen_io_line_vb(int line, ModelArena& arena, FileWriter& w) const;
+  void gen_init_line_vb(int line, ModelArena& arena, FileWriter& w) const;
+  void gen_procedure_blk_vb(int blk, ModelArena& arena, FileWriter& w) const;
 
+  // The full destination width; a memory block aborts with
+  // "MemBlk is not an assignment destination".
+  int32_t des_width() const;
   // The IO wire, for the parent side of a sub-module instance; null for other kinds.
-  IoWire* io_wire() { return std::get_if<IoWire>(&taken_.get()); }
+  const IoWire* io_wire() const { return get<IoWire>(); }
 
  private:
-  int32_t width();
+  template <class T>
+  const T* get() const {
+    const T* const* p = std::get_if<const T*>(&rec_);
+    return p == nullptr ? nullptr : *p;
+  }
+  HwComponentType kind() const;
+  int32_t width() const;
 
-  TakenHcp taken_;
+  HcpRecordRef rec_;
 };
 
 }  // namespace velquin

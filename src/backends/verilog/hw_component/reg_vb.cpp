@@ -10,7 +10,7 @@ void gen_procedure_blk(const UpdatePool& pool, const OwnerVb& owner, std::string
                        FileWriter& w) {
   if (pool.empty()) return;
   const UeCommon& first = arena.get_ue_common(pool.front());
-  std::optional<std::string> clk;
+  std::optional<OperandVb> clk;
   if (first.clk_src_i) clk = fmt_operand(*first.clk_src_i, std::nullopt, arena, owner);
   w.write("always @(", sensitivity_list(first.clk_mode, clk), ") begin\n");
   for (const UpdateEventIdent& ue : pool) arena.take_ue_vb(ue).transpile(lhs, 4, arena, owner, w);

@@ -1,21 +1,17 @@
 #include "backends/verilog/hw_component/update_event_vb.hpp"
 
+#include <type_traits>
+
 #include "model/model_arena.hpp"
 #include "util/file/file_writer.hpp"
 
 namespace velquin {
 namespace {
 
-const UpdateEventIdent& vb_kind_checked(const UpdateEventIdent& ident) {
-  if (ident.ue_type == UeType::Untype) abort_model("take_ue_vb: UeType::Untype");
-  return ident;
-}
-
 void transpile_basic(const UeBasic& e, std::string_view lhs, int indent, ModelArena& arena, const OwnerVb& owner,
                      FileWriter& w) {
-  const std::string des = bit_select_text(owner.width, e.des_slice);
-  const std::string src = fmt_operand(e.src, e.src_slice, arena, owner);
-  w.write(Blanks{indent}, lhs, des, " <= ", src, ";\n");
+  w.write(Blanks{indent}, lhs, BitSelectVb{owner.width, e.des_slice}, " <= ", fmt_operand(e.src, e.src_slice, arena, owner),
+          ";\n");
 }
 
 void transpile_cond(const UeCond& e, std::string_view lhs, int indent, ModelArena& arena, const OwnerVb& owner,
@@ -55,21 +51,30 @@ void transpile_switch(const UeSwitch& e, std::string_view lhs, int indent, Model
 }  // namespace
 
 VerilogUpdateEvent::VerilogUpdateEvent(ModelArena& arena, const UpdateEventIdent& ident)
-    : taken_(arena, vb_kind_checked(ident)) {}
+    : rec_([&]() -> decltype(rec_) {
+        if (ident.ue_type == UeType::Untype) abort_model("take_ue_vb: UeType::Untype");
+        return arena.with_ue_store(ident.ue_type, [&](auto& store) -> decltype(rec_) {
+          return &store.get(ident.ident_base.arena_handle, ident.ident_base.global_id);
+        });
+      }()) {}
 
 void VerilogUpdateEvent::transpile(std::string_view lhs, int indent, ModelArena& arena, const OwnerVb& owner,
-                                   FileWriter& w) {
-  UeAny& e = taken_.get();
-  if (const UeBasic* b = std::get_if<UeBasic>(&e)) {
-    transpile_basic(*b, lhs, indent, arena, owner, w);
-  } else if (const UeGrp* g = std::get_if<UeGrp>(&e)) {
-    for (const UpdateEventIdent& member : g->update_events)
-      arena.take_ue_vb(member).transpile(lhs, indent, arena, owner, w);
-  } else if (const UeCond* c = std::get_if<UeCond>(&e)) {
-    transpile_cond(*c, lhs, indent, arena, owner, w);
-  } else {
-    transpile_switch(std::get<UeSwitch>(e), lhs, indent, arena, owner, w);
-  }
+                                   FileWriter& w) const {
+  std::visit(
+      [&](const auto* e) {
+        using T = std::remove_cvref_t<decltype(*e)>;
+        if constexpr (std::is_same_v<T, UeBasic>) {
+          transpile_basic(*e, lhs, indent, arena, owner, w);
+        } else if constexpr (std::is_same_v<T, UeGrp>) {
+          for (const UpdateEventIdent& member : e->update_events)
+            arena.take_ue_vb(member).transpile(lhs, indent, arena, owner, w);
+        } else if constexpr (std::is_same_v<T, UeCond>) {
+          transpile_cond(*e, lhs, indent, arena, owner, w);
+        } else {
+          transpile_switch(*e, lhs, indent, arena, owner, w);
+        }
+      },
+      rec_);
 }
 
 }  // namespace velquin

@@ -1,8 +1,9 @@
 #pragma once
-// An update event as the Verilog backend sees it: taken out of the model,
-// written as statements of its owner's always block, and put back.
+// An update event as the Verilog backend sees it: statements of its owner's
+// always block. Like components, events are read where they are stored.
 
 #include <string_view>
+#include <variant>
 
 #include "backends/verilog/hw_component/util_vb.hpp"
 #include "model/hw_component/common/update_event.hpp"
@@ -14,19 +15,16 @@ class FileWriter;
 
 class VerilogUpdateEvent {
  public:
-  // Takes the event out; an event without a kind aborts with "take_ue_vb: UeType::Untype".
+  // An event without a kind aborts with "take_ue_vb: UeType::Untype".
   VerilogUpdateEvent(ModelArena& arena, const UpdateEventIdent& ident);
 
   // Writes the event's statements at `indent` blanks; every assignment's
   // left-hand side is `lhs` followed by the destination bit-select. Names are
   // put into the text as they are, never searched or replaced afterwards.
-  void transpile(std::string_view lhs, int indent, ModelArena& arena, const OwnerVb& owner, FileWriter& w);
-
-  // Puts the event back; dropping the object does the same.
-  void replace_back_into_arena_vb() { taken_.replace_back_into_arena(); }
+  void transpile(std::string_view lhs, int indent, ModelArena& arena, const OwnerVb& owner, FileWriter& w) const;
 
  private:
-  TakenUe taken_;
+  std::variant<const UeBasic*, const UeGrp*, const UeCond*, const UeSwitch*> rec_;
 };
 
 }  // namespace velquin

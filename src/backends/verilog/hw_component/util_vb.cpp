@@ -1,32 +1,56 @@
 #include "backends/verilog/hw_component/util_vb.hpp"
 
+#include <charconv>
+
 #include "backends/verilog/hw_component/hcp_base_vb.hpp"
 #include "model/model_arena.hpp"
 
 namespace velquin {
 
-std::string range_text(int32_t width) {
-  if (width < 2) return {};
-  return cat('[', width - 1, ":0] ");
+namespace {
+
+void append_int(std::string& out, int64_t v) {
+  char tmp[24];
+  out.append(tmp, std::to_chars(tmp, tmp + sizeof tmp, v).ptr);
 }
 
-std::string bit_select_text(int32_t width, const Slice& slice) {
-  if (width < 2 || slice.start < 0) return {};
-  return cat('[', slice.stop - 1, ':', slice.start, ']');
+}  // namespace
+
+void RangeVb::append_to(std::string& out) const {
+  if (width < 2) return;
+  out += '[';
+  append_int(out, int64_t{width} - 1);
+  out += ":0] ";
 }
 
-std::string fmt_operand(const HcpIdent& operand, const std::optional<Slice>& slice, ModelArena& arena,
-                        const OwnerVb& owner) {
-  std::string_view name = owner.name;
-  int32_t width = owner.width;
-  if (operand.ident_base.global_id != owner.global_id) {
-    HcpSignalVb sig = read_signal_vb(arena, operand);
-    name = sig.name;
-    width = sig.width;
+void BitSelectVb::append_to(std::string& out) const {
+  if (width < 2 || !slice || slice->start < 0) return;
+  out += '[';
+  append_int(out, int64_t{slice->stop} - 1);
+  out += ':';
+  append_int(out, slice->start);
+  out += ']';
+}
+
+void OperandVb::append_to(std::string& out) const {
+  out += name;
+  select.append_to(out);
+}
+
+void SensitivityVb::append_to(std::string& out) const {
+  switch (mode) {
+    case ClockMode::PosEdge: out += "posedge "; break;
+    case ClockMode::NegEdge: out += "negedge "; break;
+    default: out += '*'; return;
   }
-  std::string text(name);
-  if (slice) text += bit_select_text(width, *slice);
-  return text;
+  clk->append_to(out);
+}
+
+OperandVb fmt_operand(const HcpIdent& operand, const std::optional<Slice>& slice, ModelArena& arena,
+                      const OwnerVb& owner) {
+  if (operand.ident_base.global_id == owner.global_id) return {owner.name, {owner.width, slice}};
+  const HcpBaseVb c = arena.take_hcp_vb(operand);
+  return {c.gen_var_name_vb(), {c.des_width(), slice}};
 }
 
 std::string_view logic_op_to_verilog(LogicOp op) {
@@ -65,20 +89,10 @@ std::string_view logic_op_to_verilog(LogicOp op) {
   abort_model("logic_op_to_verilog: Dummy op must not reach the Verilog backend");
 }
 
-std::string sensitivity_list(ClockMode mode, const std::optional<std::string>& clk) {
-  switch (mode) {
-    case ClockMode::PosEdge:
-      if (!clk) abort_model("sensitivity_list: PosEdge with no clk source");
-      return "posedge " + *clk;
-    case ClockMode::NegEdge:
-      if (!clk) abort_model("sensitivity_list: NegEdge with no clk source");
-      return "negedge " + *clk;
-    case ClockMode::ClkFree:
-    case ClockMode::ClkUnused:
-    case ClockMode::Amt:
-      break;
-  }
-  return "*";
+SensitivityVb sensitivity_list(ClockMode mode, const std::optional<OperandVb>& clk) {
+  if (mode == ClockMode::PosEdge && !clk) abort_model("sensitivity_list: PosEdge with no clk source");
+  if (mode == ClockMode::NegEdge && !clk) abort_model("sensitivity_list: NegEdge with no clk source");
+  return {mode, clk};
 }
 
 }  // namespace velquin

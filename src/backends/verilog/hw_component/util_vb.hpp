@@ -30,20 +30,52 @@ struct AssignTarget {
   std::optional<std::string_view> index;
 };
 
-// "[W-1:0] " for a width of at least 2, nothing otherwise.
-std::string range_text(int32_t width);
+// Pieces of Verilog text: each appends itself to a line being written
+// (FileWriter::write takes them like texts), so no text is built apart.
+
+// R(W): "[W-1:0] " for a width of at least 2, nothing otherwise.
+struct RangeVb {
+  int32_t width;
+  void append_to(std::string& out) const;
+};
 
 // "[stop-1:start]" of a slice on a signal of `width` bits: only for a
-// multi-bit signal and a slice whose start is not negative.
-std::string bit_select_text(int32_t width, const Slice& slice);
+// multi-bit signal and a given slice whose start is not negative.
+struct BitSelectVb {
+  int32_t width;
+  std::optional<Slice> slice;
+  void append_to(std::string& out) const;
+};
 
-// Name of the operand (its Verilog name), then its bit-select when a slice is given.
-std::string fmt_operand(const HcpIdent& operand, const std::optional<Slice>& slice, ModelArena& arena,
-                        const OwnerVb& owner);
+// An operand: its Verilog name, then its bit-select.
+struct OperandVb {
+  std::string_view name;
+  BitSelectVb select;
+  void append_to(std::string& out) const;
+};
+
+// "posedge {clk}", "negedge {clk}", or "*" for the level-sensitive modes.
+struct SensitivityVb {
+  ClockMode mode;
+  std::optional<OperandVb> clk;
+  void append_to(std::string& out) const;
+};
+
+// The text of a piece, for callers that keep it.
+template <class Piece>
+std::string text_of(const Piece& piece) {
+  std::string out;
+  piece.append_to(out);
+  return out;
+}
+
+// The operand's name (the owner's own when it is the owner) with its bit-select.
+OperandVb fmt_operand(const HcpIdent& operand, const std::optional<Slice>& slice, ModelArena& arena,
+                      const OwnerVb& owner);
 
 std::string_view logic_op_to_verilog(LogicOp op);
 
-// "posedge {clk}", "negedge {clk}", or "*" for the level-sensitive modes.
-std::string sensitivity_list(ClockMode mode, const std::optional<std::string>& clk);
+// Aborts for an edge mode without a clock.
+SensitivityVb sensitivity_list(ClockMode mode, const std::optional<OperandVb>& clk);
 
 }  // namespace velquin

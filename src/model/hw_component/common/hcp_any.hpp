@@ -76,13 +76,12 @@ class HcpRef {
     if constexpr (std::is_same_v<T, Expression>) expr_ = &c;
   }
 
+  int32_t width_ = 0;
+
  private:
   const HcpIdent* ident_ = nullptr;
   const HcpAssign* assign_ = nullptr;
   const Expression* expr_ = nullptr;
-
- protected:
-  int32_t width_ = 0;
 };
 
 // A component taken out of its store. It goes back when it goes out of scope,
