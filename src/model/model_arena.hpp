@@ -124,6 +124,8 @@ class ModelArena {
   void untrack_module_at_flow_init(const ModuleIdent& module);
   HcpIdent stamp_hw_to_parent_module(HcpIdent hcp_ident, bool is_user_com);
   ModuleIdent get_parent_module_ident(const ModuleIdent& module) const;
+  // Compiles the whole design once, from the top module down.
+  void build_flow();
 
   // ---- Components, update events and special registers (hw_component) ----
   // Nest aborts with "HwComponentType Nest is not HcpBase" / "... is not HCP-assignable".
@@ -195,6 +197,38 @@ class ModelArena {
   }
 
   // ---- Control nodes (nodes) ----
+
+  // The node in its store, through the node interface.
+  NcpNodeRef get_ncp_node(const NcpIdent& node) { return NcpNodeRef(*this, node); }
+  NcpNodeRef get_ncp_node_mut(const NcpIdent& node) { return NcpNodeRef(*this, node); }
+  // Takes the node out and runs its first and/or second build step.
+  void assign_ncp_node(const NcpIdent& node, bool prelim, bool final);
+
+  NcpIdent make_asm_node(bool is_user_com, std::string_view name, AssignMeta meta);
+  NcpIdent make_asm_node_many(std::string_view name, std::vector<AssignMeta> metas);
+  NcpIdent make_opr_node(std::string_view name, const HcpIdent& sig);
+  NcpIdent make_pseudo_node(std::string_view name, int32_t width, LogicOp join_op);
+  NcpIdent make_state_node(bool is_user_com, std::string_view name);
+  NcpIdent make_start_node(std::string_view name, const HcpIdent& start_src);
+  NcpIdent make_syn_node(bool is_user_com, std::string_view name, int32_t syn_size);
+  NcpIdent make_wait_cond_node(bool is_user_com, std::string_view name, const HcpIdent& cond, Slice cond_slice);
+  NcpIdent make_wait_cycle_node(bool is_user_com, std::string_view name, int32_t cycle);
+  NcpIdent make_counter_node(bool is_user_com, std::string_view name, int32_t last_loop_cnt);
+
+  // Assignment-node steps; each aborts unless the node is an AsmNode.
+  void dry_assign_asm_node(const NcpIdent& node);
+  void init_asm_node_clk_src(const NcpIdent& node);
+  void assign_asm_from_state_node(const NcpIdent& node);
+  void set_asm_node_clk_src_direct(const NcpIdent& node, const HcpIdent& clk);
+  void apply_asm_node_pending_pre_cond(const NcpIdent& node);
+
+  // Calls f with the node, in place in its store.
+  template <class F>
+  decltype(auto) with_ncp_node(const NcpIdent& node, F&& f) {
+    return with_ncp_store(node.node_type, [&](auto& store) -> decltype(auto) {
+      return f(store.get_mut(node.ident_base.arena_handle, node.ident_base.global_id));
+    });
+  }
 
   // Calls f with the store of a node kind.
   template <class F>

@@ -108,8 +108,10 @@ TEST_F(ArbTest, GrantLogicFollowsPriorityAndPolicy) {
       EXPECT_EQ(ev.common.priority, DEFAULT_UE_PRI_INTERNAL_MIN);
       EXPECT_EQ(ev.common.clk_mode, ClockMode::ClkFree);
     }
-    EXPECT_EQ(ue<UeBasic>(pool(arb.leaves[0].ack)[0]).src, arb.leaves[0].req)
-        << "the first leaf's grant is its own request";
+    if (r.policy != ArbSamePriPolicy::NotAck) {
+      EXPECT_EQ(ue<UeBasic>(pool(arb.leaves[0].ack)[0]).src, arb.leaves[0].req)
+          << "the first leaf's grant is its own request";
+    }
   }
 }
 

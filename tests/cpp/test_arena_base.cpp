@@ -24,7 +24,9 @@ Reg make_reg(std::string_view name) {
 }
 
 StateNode make_state_node(std::string_view name) {
-  return StateNode{NcpIdent::make(NodeType::State, false, name)};
+  StateNode n;
+  n.ident = NcpIdent::make(NodeType::State, false, name);
+  return n;
 }
 
 // A store holding one 8-bit register "acc".

@@ -122,6 +122,14 @@ const ArgSpec get_asm_pri_val_args{"get_asm_pri_val", {}, 0, 0};
 PyObject* get_asm_pri_val_body(Args&, ModelArena&) { return PyLong_FromLong(get_asm_pri_val()); }
 VQ_ENTRY(get_asm_pri_val)
 
+// build_flow($self)
+const ArgSpec build_flow_args{"build_flow", {}, 0, 0};
+PyObject* build_flow_body(Args&, ModelArena& m) {
+  m.build_flow();
+  return none();
+}
+VQ_ENTRY(build_flow)
+
 }  // namespace
 
 PyMethodDef model_arena_core_methods[] = {
@@ -140,6 +148,8 @@ PyMethodDef model_arena_core_methods[] = {
               "User assignments get the given priority."),
     VQ_METHOD(get_asm_pri_mode, "get_asm_pri_mode($self)", "\"Auto\" or \"Manual\"."),
     VQ_METHOD(get_asm_pri_val, "get_asm_pri_val($self)", "The priority of user assignments."),
+    VQ_METHOD(build_flow, "build_flow($self)",
+              "Compile the whole design once: clock, reset and start node, then every module's behaviour."),
     {nullptr, nullptr, 0, nullptr}};
 
 namespace {

@@ -30,6 +30,11 @@ struct Module {
   std::optional<NcpIdent> start_node_i;
   bool is_top_module = false;
 
+  // The flow build (run on the module while it is taken out of its store).
+  void build_flow_as_top_module(ModelArena& arena);
+  void build_flow_base(ModelArena& arena, const NcpIdent& start, const HcpIdent& clk, const HcpIdent& mrst);
+  void register_pending_hcps(ModelArena& arena);
+
   void record_hcp(const HcpIdent& id, bool is_user_com) {
     (is_user_com ? user_hcps : internal_hcps)[static_cast<size_t>(id.hw_type)].push_back(id);
   }

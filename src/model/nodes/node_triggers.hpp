@@ -3,11 +3,15 @@
 // five control triggers, each a node whose exit is the control signal.
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "model/common/identifier.hpp"
+#include "model/hw_component/sp_reg/trigger_sig.hpp"
 
 namespace velquin {
+
+class ModelArena;
 
 struct NodeDepend {
   NcpIdent node;
@@ -34,5 +38,38 @@ struct NodeTriggers {
     if (with_start) int_start_node = ext.int_start_node;
   }
 };
+
+// What a node knows of itself while it is out of its store: a trigger or a
+// dependency naming the node itself resolves to its own exit operator, and
+// to the kind's "not set" abort before that is known.
+struct NodeSelf {
+  NcpIdent ident;
+  std::optional<HcpIdent> exit_opr;
+  std::string_view not_set_msg;
+};
+
+// The signal, or an abort with `not_set` before a build step has made it.
+const HcpIdent& known_or_abort(const std::optional<HcpIdent>& sig, std::string_view not_set);
+
+// Exit operator of `node`: the own one when `node` is `self`, else read
+// through the arena.
+HcpIdent resolve_node_exit_opr(ModelArena& arena, const NodeSelf& self, const NcpIdent& node);
+
+// Hold, internal reset, master reset and clock signals into `sig`.
+void init_ctrl_sigs(ModelArena& arena, const NodeSelf& self, const NodeTriggers& triggers, TriggerSig& sig);
+void init_int_start_sig(ModelArena& arena, const NodeSelf& self, const NodeTriggers& triggers, TriggerSig& sig);
+// The complete signal-level form: control signals, then one entry per dependency.
+TriggerSig to_trigger_sig(ModelArena& arena, const NodeSelf& self, const NodeTriggers& triggers);
+
+// `sig` AND NOT internal reset ("node_int_inv", "node_bind_rst"), when there is one.
+HcpIdent bind_with_rst_output_if_reset(ModelArena& arena, const NodeTriggers& triggers, const HcpIdent& sig);
+// `sig` AND NOT hold ("node_hold_inv", "node_bind_hold"), when there is one.
+HcpIdent bind_with_hold_if_hold(ModelArena& arena, const NodeTriggers& triggers, const HcpIdent& sig);
+// Reset masking, then hold masking: what a state-holding node exposes as its exit.
+HcpIdent mask_by_reset_and_hold(ModelArena& arena, const NodeTriggers& triggers, const HcpIdent& sig);
+
+// `cycles`, or -1 when a hold, internal reset or internal start can stretch
+// or cut the node's time.
+int32_t cycles_unless_controlled(const NodeTriggers& triggers, int32_t cycles);
 
 }  // namespace velquin

@@ -1,0 +1,83 @@
+// The whole-design flow build: the top module gets its clock, master reset and
+// start node, then every module, depth first, compiles its root flow blocks,
+// module-level assignments, complex components, resets and wire defaults.
+#include "model/flow_block/common/flow_block.hpp"
+#include "model/model_arena.hpp"
+
+namespace velquin {
+
+void ModelArena::build_flow() {
+  if (!top_module) abort_model("build_flow: no top module set");
+  Taken<Module> top = take_module(*top_module);
+  top->build_flow_as_top_module(*this);
+}
+
+void Module::build_flow_as_top_module(ModelArena& arena) {
+  if (start_node_i) abort_model("top module start node must not be set before build_flow");
+  arena.module_trace_stack.push_back({ident, ModuleInitStage::FlowBlockBuild});
+  HcpIdent clk = arena.make_wire(false, "clk", 1);
+  arena.mark_as_io(clk, true, "clk");
+  HcpIdent mrst = arena.make_wire(false, "mrst", 1);
+  arena.mark_as_io(mrst, true, "mrst");
+  arena.disable_wire_default(clk);
+  arena.disable_wire_default(mrst);
+
+  NcpIdent start = arena.make_start_node("start", mrst);
+  NcpIdent start_clk = arena.make_opr_node("start_clk", clk);
+  arena.get_ncp_node_mut(start).set_clk_node(start_clk);
+  arena.assign_ncp_node(start, true, true);
+  start_node_i = start;
+  arena.module_trace_stack.pop_back();
+  build_flow_base(arena, start, clk, mrst);
+}
+
+void Module::build_flow_base(ModelArena& arena, const NcpIdent& start, const HcpIdent& clk, const HcpIdent& mrst) {
+  arena.module_trace_stack.push_back({ident, ModuleInitStage::FlowBlockBuild});
+  for (const FlowBlockIdent& root : flow_blocks_i) {
+    FlowBlockObj block = arena.take_flow_block(root);
+    block.get_base_mut().clk_srcs.push_back(clk);
+    block.get_base_mut().mrst_srcs.push_back(mrst);
+    block.build_hw_master();
+    if (root.join_policy == FlowBlockJoinPolicy::BasicNodeFlow) {
+      NcpIdent node = block.summarize_as_node();
+      if (node.node_type != NodeType::Asm) abort_model("BasicNodeFlow summarize_as_node must return an AsmNode");
+      arena.dry_assign_asm_node(node);
+    } else {
+      NodeWrap wrap = block.summarize_as_block();
+      for (const NcpIdent& entry : wrap.entry_nodes_i) arena.get_ncp_node_mut(entry).add_depend_node(start, std::nullopt);
+      for (const NcpIdent& entry : wrap.entry_nodes_i) arena.assign_ncp_node(entry, false, true);
+    }
+  }
+  for (const NcpIdent& node : basic_nodes_i) {
+    if (node.node_type != NodeType::Asm) abort_model("basic_nodes_i must contain only AsmNodes");
+    arena.set_asm_node_clk_src_direct(node, clk);
+    arena.apply_asm_node_pending_pre_cond(node);
+    arena.dry_assign_asm_node(node);
+  }
+  for (const CcpIdent& ccp : ccps) arena.build_ccp(ccp);
+
+  arena.module_trace_stack.pop_back();
+  register_pending_hcps(arena);
+  arena.module_trace_stack.push_back({ident, ModuleInitStage::FlowBlockBuild});
+  for (const auto* list : {&internal_hcps, &user_hcps})
+    for (const HcpIdent& reg : (*list)[static_cast<size_t>(HwComponentType::Reg)])
+      Taken<Reg>(arena.regs, reg.ident_base.arena_handle, reg.ident_base.global_id)->try_build_reset(clk, mrst, arena);
+  for (const auto* list : {&internal_hcps, &user_hcps})
+    for (const HcpIdent& wire : (*list)[static_cast<size_t>(HwComponentType::Wire)])
+      Taken<Wire>(arena.wires, wire.ident_base.arena_handle, wire.ident_base.global_id)->try_build_default(arena);
+  arena.module_trace_stack.pop_back();
+  register_pending_hcps(arena);
+
+  for (const ModuleIdent& sub : sub_modules) {
+    Taken<Module> child = arena.take_module(sub);
+    child->build_flow_base(arena, start, clk, mrst);
+  }
+}
+
+void Module::register_pending_hcps(ModelArena& arena) {
+  std::vector<PendingHcp> pending = std::move(arena.pending_hcps);
+  arena.pending_hcps.clear();
+  for (const PendingHcp& p : pending) record_hcp(p.ident, p.is_user_com);
+}
+
+}  // namespace velquin
