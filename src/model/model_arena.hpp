@@ -19,6 +19,7 @@
 #include "model/flow_block/seq.hpp"
 #include "model/flow_block/wait.hpp"
 #include "model/flow_block/zync.hpp"
+#include "model/hw_component/asm_path.hpp"
 #include "model/hw_component/common/hcp_any.hpp"
 #include "model/hw_component/common/update_event.hpp"
 #include "model/hw_component/expression.hpp"
@@ -265,6 +266,13 @@ class ModelArena {
   // The condition restricted to `cond_slice`: a "{name}_CONDSLICE" expression
   // when the slice is valid and does not cover the whole condition.
   HcpIdent resolve_cond_slice(std::string_view name, const HcpIdent& cond_i, const std::optional<Slice>& cond_slice);
+
+  // The user's assignment path: width adaptation, then an assignment node
+  // attached to the innermost open block (or the top module).
+  SanitizedSrc sanitize_asm_src(const HcpIdent& des, const HcpIdent& src, const std::optional<Slice>& des_slice,
+                                int32_t a, int32_t b);
+  AsmReport gen_basic_assign(const HcpIdent& des, const HcpIdent& src, const std::optional<Slice>& des_slice,
+                             int32_t a, int32_t b);
 
   // Calls f with the store of a flow-block kind.
   template <class F>

@@ -2,9 +2,45 @@
 #include "applications/py/model_arena_py.hpp"
 
 #include "applications/py/ident_py.hpp"
+#include "applications/py/operand_py.hpp"
 
 namespace velquin::py {
 namespace {
+
+// The width warning of an assignment, through warnings.warn with the default category.
+void warn_asm_resize(const AsmReport& r, std::string_view des_name) {
+  if (r.resize == ResizeKind::Exact) return;
+  const std::string msg =
+      r.resize == ResizeKind::ZeroExtended
+          ? cat("assignment source (", r.src_bits, " bits) is narrower than destination '", des_name, "' (",
+                r.des_bits, " bits); zero-extended (unsigned) to fit")
+          : cat("assignment source (", r.src_bits, " bits) is wider than destination '", des_name, "' (", r.des_bits,
+                " bits); MSBs dropped to fit");
+  PyRef warnings = check(PyImport_ImportModule("warnings"));
+  PyRef text = check(PyUnicode_FromStringAndSize(msg.data(), static_cast<Py_ssize_t>(msg.size())));
+  PyRef name = check(PyUnicode_FromString("warn"));
+  check(PyObject_CallMethodOneArg(warnings.get(), name.get(), text.get()));
+}
+
+// gen_basic_assign($self, des_i, src, src_slice=None, des_slice=None)
+const ArgSpec gen_basic_assign_args{"gen_basic_assign", {"des_i", "src", "src_slice", "des_slice"}, 4, 2};
+PyObject* gen_basic_assign_body(Args& a, ModelArena& m) {
+  const HcpIdent des = a.hcp(0);
+  PyOperand src = operand(a, 1);
+  const std::optional<Slice> src_slice = a.slice_opt(2);
+  const std::optional<Slice> des_slice = a.slice_opt(3);
+  Slice range = src_slice.value_or(Slice{});
+  if (!src.ident) {
+    // An integer source is a constant as wide as the whole destination.
+    const int32_t width = m.get_hcp_assign(des).get_des_slice().size();
+    src.ident = const_from_int(m, "const", src.int_value, width);
+    range = Slice{0, width};
+  }
+  const AsmReport report = m.gen_basic_assign(des, *src.ident, des_slice, range.start, range.stop);
+  warn_asm_resize(report, m.get_hcp_assign(des).get_global_name());
+  return none();
+}
+VQ_ENTRY(gen_basic_assign)
 
 // mk_flow_block_seq($self, name)
 const ArgSpec mk_flow_block_seq_args{"mk_flow_block_seq", {"name"}, 1, 1};
@@ -53,6 +89,8 @@ VQ_ENTRY(get_last_skeleton_flow_block_type)
 }  // namespace
 
 PyMethodDef flow_block_methods[] = {
+    VQ_METHOD(gen_basic_assign, "gen_basic_assign($self, des_i, src, src_slice=None, des_slice=None)",
+              "Assign src (a signal or an int) to des_i in the innermost open flow block."),
     VQ_METHOD(mk_flow_block_seq, "mk_flow_block_seq($self, name)",
               "Make a sequence block: its elements run one after another."),
     VQ_METHOD(initialize_flow_block, "initialize_flow_block($self, block_i)",

@@ -43,4 +43,74 @@ std::optional<std::string> FlowBlockSeq::check_prefinalize() const {
   return std::nullopt;
 }
 
+namespace {
+
+// The nodes that start element `e`: a block's entry nodes or the own state node.
+std::vector<NcpIdent> entries_of(const SequenceEle& e) {
+  if (e.kind == SequenceEle::Kind::Block) return e.summary->entry_nodes_i;
+  return {*e.state_node_i};
+}
+
+NcpIdent exit_of(const SequenceEle& e) {
+  if (e.kind == SequenceEle::Kind::Block) return e.summary->exit_node();
+  return *e.state_node_i;
+}
+
+}  // namespace
+
+void FlowBlockSeq::build_hw_component(ModelArena& arena) {
+  if (elements.empty()) abort_model("seq flow block has no element");
+  if (!base.con_blocks_i.empty()) abort_model("seq flow block does not support con blocks");
+  const uint64_t id = ident.ident_base.global_id;
+
+  std::vector<int32_t> cycles;
+  for (size_t j = 0; j < elements.size(); ++j) {
+    SequenceEle& e = elements[j];
+    if (e.kind == SequenceEle::Kind::Block) {
+      e.summary = arena.take_flow_block(*e.block_i).summarize_as_block();
+      cycles.push_back(e.summary->cycle_used);
+      continue;
+    }
+    if (e.block_i) {
+      const NcpIdent node = arena.take_flow_block(*e.block_i).summarize_as_node();
+      if (node.node_type != NodeType::Asm)
+        abort_model("SequenceEle::Basic: summarize_as_node must yield an AsmNode for BasicNodeFlow sub-block");
+      e.asm_node_i = node;
+    }
+    if (!e.asm_node_i)
+      abort_model(
+          "SequenceEle::Basic: asm_node_i unresolved (add_node forgot the AsmNode, or add_basic_block's block has no "
+          "summary)");
+    const NcpIdent state = arena.make_state_node(false, cat("seq_state_", id, "_", j));
+    arena.get_ncp_node_mut(state).fill_ext_node(base.node_triggers, false);
+    arena.get_ncp_node_mut(*e.asm_node_i).add_depend_node(state, std::nullopt);
+    base.gen_nodes_i.push_back(state);
+    e.state_node_i = state;
+    cycles.push_back(arena.get_ncp_node(state).get_cycle_used());
+  }
+
+  auto depend = [&](const SequenceEle& e, const NcpIdent& on) {
+    for (const NcpIdent& n : entries_of(e)) arena.get_ncp_node_mut(n).add_depend_node(on, std::nullopt);
+  };
+  for (size_t j = 1; j < elements.size(); ++j) depend(elements[j], exit_of(elements[j - 1]));
+  if (base.node_triggers.int_start_node) {
+    depend(elements.front(), *base.node_triggers.int_start_node);
+    cycles.push_back(IN_CONSIST_CYCLE_USED);
+  }
+
+  for (size_t j = 0; j < elements.size(); ++j) {
+    const SequenceEle& e = elements[j];
+    if (e.kind == SequenceEle::Kind::Block) {
+      // The first element's entries are left for the parent to finalize.
+      if (j > 0)
+        for (const NcpIdent& n : e.summary->entry_nodes_i) arena.assign_ncp_node(n, false, true);
+      continue;
+    }
+    arena.assign_ncp_node(*e.state_node_i, true, j > 0);
+    arena.assign_asm_from_state_node(*e.asm_node_i);
+  }
+
+  summary = NodeWrap::make(entries_of(elements.front()), exit_of(elements.back()), sum_cycles(cycles));
+}
+
 }  // namespace velquin

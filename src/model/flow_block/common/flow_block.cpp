@@ -66,4 +66,18 @@ std::optional<std::string> FlowBlockObj::check_prefinalize() const {
   }
 }
 
+void FlowBlockObj::build_hw_component() {
+  switch (ident_.block_type) {
+    case FlowBlockType::Sequential: return std::get<FlowBlockSeq>(obj_).build_hw_component(*arena_);
+    default: abort_unsupported_block_op("build_hw_component");
+  }
+}
+
+void FlowBlockObj::build_hw_master_base() {
+  get_base_mut().build_common_hw(*arena_, ident_);
+  build_hw_component();
+}
+
+void FlowBlockObj::build_hw_master() { build_hw_master_base(); }
+
 }  // namespace velquin

@@ -33,6 +33,10 @@ class FlowBlockObj {
   NcpIdent summarize_as_node() const;
   // Nothing when the block is complete, else what is missing.
   std::optional<std::string> check_prefinalize() const;
+  void build_hw_component();
+  void build_hw_master_base();
+  // What parents and the module build call: build_common_hw, then the schematic.
+  void build_hw_master();
 
  private:
   using Record = std::variant<FlowBlockSeq, FlowBlockPar, FlowBlockCondIf, FlowBlockCondElif, FlowBlockZeroCondIf,

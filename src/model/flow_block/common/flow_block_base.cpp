@@ -1,6 +1,28 @@
 #include "model/flow_block/common/flow_block_base.hpp"
 
+#include <algorithm>
+
+#include "model/flow_block/common/flow_block.hpp"
+#include "model/hw_component/common/assign_meta_pool.hpp"
+
 namespace velquin {
+namespace {
+
+// A trigger node over the OR of `srcs`, named `name`; none without a source.
+std::optional<NcpIdent> make_trigger_node(ModelArena& arena, const std::string& name,
+                                          const std::vector<HcpIdent>& srcs) {
+  if (srcs.empty()) return std::nullopt;
+  HcpIdent sig = srcs.front();
+  for (size_t i = 1; i < srcs.size(); ++i)
+    sig = arena.make_expression(false, name, LogicOp::BitwiseOr, sig, srcs[i], std::nullopt, std::nullopt);
+  return arena.make_opr_node(name, sig);
+}
+
+void append(std::vector<HcpIdent>& to, const std::vector<HcpIdent>& from) {
+  to.insert(to.end(), from.begin(), from.end());
+}
+
+}  // namespace
 
 void FlowBlockBase::push_sub_block(const FlowBlockIdent& child) {
   sub_blocks_i.push_back(child);
@@ -15,6 +37,58 @@ void FlowBlockBase::push_con_block(const FlowBlockIdent& child) {
 void FlowBlockBase::push_basic_node(const NcpIdent& node) {
   basic_nodes_i.push_back(node);
   basic_node_order.push_back(next_order++);
+}
+
+void FlowBlockBase::build_common_hw(ModelArena& arena, const FlowBlockIdent& self) {
+  std::vector<FlowBlockIdent> children = sub_blocks_i;
+  children.insert(children.end(), con_blocks_i.begin(), con_blocks_i.end());
+  for (const FlowBlockIdent& c : children) {
+    FlowBlockObj child = arena.take_flow_block(c);
+    FlowBlockBase& cb = child.get_base_mut();
+    append(cb.rst_srcs, rst_srcs);
+    append(cb.hold_srcs, hold_srcs);
+    append(cb.mrst_srcs, mrst_srcs);
+    append(cb.clk_srcs, clk_srcs);
+  }
+  for (const FlowBlockIdent& c : children) arena.take_flow_block(c).build_hw_master();
+
+  const uint64_t id = self.ident_base.global_id;
+  node_triggers.hold_node = make_trigger_node(arena, cat("flow_hold_", id), hold_srcs);
+  node_triggers.int_reset_node = make_trigger_node(arena, cat("flow_rst_", id), rst_srcs);
+  node_triggers.int_start_node = make_trigger_node(arena, cat("flow_start_", id), start_srcs);
+  node_triggers.mrst_node = make_trigger_node(arena, cat("flow_mrst_", id), mrst_srcs);
+  const std::string clk_name = cat("flow_clk_", id);
+  if (clk_srcs.size() > 1)
+    abort_model(cat("ExtSigType::Clk supports exactly one signal, got ", clk_srcs.size(), " for ", clk_name));
+  node_triggers.clk_node = make_trigger_node(arena, clk_name, clk_srcs);
+
+  for (const NcpIdent& n : basic_nodes_i) arena.get_ncp_node_mut(n).fill_ext_node(node_triggers, false);
+  for (const NcpIdent& n : basic_nodes_i) arena.init_asm_node_clk_src(n);
+  for (const NcpIdent& n : basic_nodes_i) arena.apply_asm_node_pending_pre_cond(n);
+}
+
+std::vector<AssignMeta> FlowBlockBase::gen_unified_asm_meta_flat(ModelArena& arena) const {
+  struct Item {
+    uint32_t order;
+    std::optional<NcpIdent> node;
+    std::optional<FlowBlockIdent> block;
+  };
+  std::vector<Item> items;
+  for (size_t i = 0; i < basic_nodes_i.size(); ++i)
+    items.push_back({basic_node_order[i], basic_nodes_i[i], std::nullopt});
+  for (size_t i = 0; i < sub_blocks_i.size(); ++i)
+    if (sub_blocks_i[i].join_policy == FlowBlockJoinPolicy::BasicNodeFlow)
+      items.push_back({sub_block_order[i], std::nullopt, sub_blocks_i[i]});
+  std::stable_sort(items.begin(), items.end(), [](const Item& x, const Item& y) { return x.order < y.order; });
+
+  AssignMetaGrpPool pool;
+  for (const Item& item : items) {
+    const NcpIdent node = item.node ? *item.node : arena.take_flow_block(*item.block).summarize_as_node();
+    if (node.node_type != NodeType::Asm) abort_model("BasicNodeFlow summarize_as_node must return an AsmNode");
+    Taken<AsmNode> asm_node(arena.asm_nodes, node.ident_base.arena_handle, node.ident_base.global_id);
+    pool.insert_asms(arena, asm_node->asm_metas);
+  }
+  return pool.gen_assign_metas(arena);
 }
 
 std::pair<std::vector<FlowBlockIdent>, std::vector<FlowBlockIdent>> FlowBlockBase::scan_sub_blocks_by_policy() const {

@@ -1,6 +1,7 @@
-// The flow-block stack: opening and closing blocks in nesting order, the
-// chain heads that stay open for their continuations, and where assignments
-// made meanwhile go.
+// The flow-block operations of the arena: the stack that opens and closes
+// blocks in nesting order (with the chain heads that stay open for their
+// continuations, and where assignments made meanwhile go), and the slicing of
+// block conditions.
 #include "model/flow_block/common/flow_block.hpp"
 
 namespace velquin {
@@ -76,6 +77,14 @@ void ModelArena::attach_basic_node_to_current_scope(const NcpIdent& node) {
   }
   if (!top_module) abort_model("add_basic_node_to_top_module: no top module set");
   take_module(*top_module)->basic_nodes_i.push_back(node);
+}
+
+HcpIdent ModelArena::resolve_cond_slice(std::string_view name, const HcpIdent& cond_i,
+                                        const std::optional<Slice>& cond_slice) {
+  if (!cond_slice || !cond_slice->is_valid()) return cond_i;
+  const int32_t width = get_hcp_assign(cond_i).get_des_slice().stop;
+  if (cond_slice->start == 0 && cond_slice->stop >= width) return cond_i;
+  return make_expression_single(false, cat(name, "_CONDSLICE"), LogicOp::SliceBit, cond_i, *cond_slice);
 }
 
 }  // namespace velquin
