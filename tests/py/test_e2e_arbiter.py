@@ -1,6 +1,7 @@
 """Arbiter grants, checked for every combination of requests (and master
 acknowledge) against a reference of the grant rule."""
 
+import contextlib
 import itertools
 
 import pytest
@@ -54,14 +55,15 @@ def reference(policy, leaves, req, mack):
     return {"ack": ack, "mreq": int(any(r))}
 
 
-@pytest.mark.parametrize("policy,leaves,master", CASES.values(), ids=CASES.keys())
-def test_arbiter_grants(design, policy, leaves, master):
+def check_grants(design, policy, leaves, master, where):
+    """Describe the arbiter inside the context `where`, drive it from the top module and check every grant."""
     m = design.m
     n = len(leaves)
-    arb = m.mk_arb("arb", policy)
-    for i, (p, lock) in enumerate(leaves):
-        idx = m.arb_add_leaf(arb, p) if lock is None else m.arb_add_leaf_locked(arb, p, lock)
-        assert idx == i
+    with where:
+        arb = m.mk_arb("arb", policy)
+        for i, (p, lock) in enumerate(leaves):
+            idx = m.arb_add_leaf(arb, p) if lock is None else m.arb_add_leaf_locked(arb, p, lock)
+            assert idx == i
     assert m.arb_leaf_count(arb) == n
     req = design.input("req", n)
     inputs = {}
@@ -91,6 +93,16 @@ def test_arbiter_grants(design, policy, leaves, master):
         inputs["ctl"] = [(mk << 2) | (0b1011 if k % 2 else 0) for k, (mk, _) in enumerate(combos)]
     rows = design.run(len(combos), inputs=inputs, outputs=["ack", "mreq"])
     assert rows == [reference(policy, leaves, r, mk) for mk, r in combos]
+
+
+@pytest.mark.parametrize("policy,leaves,master", CASES.values(), ids=CASES.keys())
+def test_arbiter_grants(design, policy, leaves, master):
+    check_grants(design, policy, leaves, master, contextlib.nullcontext())
+
+
+def test_arbiter_in_a_sub_module_driven_by_its_parent(design):
+    """The arbiter's logic is made while the sub-module is built; requests and grants cross into the parent."""
+    check_grants(design, ONE, [(1, None), (0, REQ), (1, None), (2, ACK)], "input", design.sub_module("arbiter"))
 
 
 def test_arbiter_without_leaves_drives_nothing(design):

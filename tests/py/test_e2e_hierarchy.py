@@ -1,6 +1,8 @@
 """Signals read across module boundaries and IO marks deep in the module tree:
 routed through ports, checked with real tools and simulated."""
 
+import pytest
+
 import _velquin as vq
 from _velquin import LogicOp
 from verilog_tools import top_ports
@@ -124,3 +126,30 @@ def test_io_marks_deep_in_the_tree_become_top_level_ports(design):
     assert ports(design, names[0]) == ([1, 8], [1, 3, 8])
     assert ports(design, names[1]) == ([1, 8], [1, 8, 8])
     assert ports(design, names[2]) == ([1, 8], [1, 8, 8])
+
+
+def test_zero_extension_made_while_a_child_is_described_lives_in_the_child(design):
+    m = design.m
+    a = design.input("a", 8)
+    r = m.mk_reg("r", 16)
+    with design.sub_module("child") as child:
+        with pytest.warns(UserWarning, match="zero-extended"):
+            m.gen_basic_assign(r, a)
+    design.output(r, "r")
+    child_name = m.module_verilog_name(child)
+    rows = design.run(3, inputs={"a": [0x80, 0xFF, 1]}, outputs=["r"])
+    assert rows == [{"r": 0x80}, {"r": 0xFF}, {"r": 1}]
+    assert ports(design, child_name) == ([8], [16])
+
+
+def test_output_marks_on_an_expression_a_constant_and_a_read_element(design):
+    m = design.m
+    with design.sub_module("child"):
+        a = design.input("a", 8)
+        design.output(m.mk_expression("x", LogicOp.BitwiseXor, a, 0x0F), "x")
+        design.output(m.mk_val("k", 8, 0x42), "k")
+        mem = m.mk_mem_blk("mem", 8, 1)
+        m.gen_basic_assign(m.mk_mem_ele("w", mem, a, 8, False), a)
+        design.output(m.mk_mem_ele("r", mem, a, 8, True), "rd")
+    rows = design.run(3, inputs={"a": [0, 1, 0]}, outputs=["x", "k", "rd"])
+    assert rows == [{"x": 0x0F, "k": 0x42, "rd": 0}, {"x": 0x0E, "k": 0x42, "rd": 1}, {"x": 0x0F, "k": 0x42, "rd": 0}]

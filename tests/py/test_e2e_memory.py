@@ -1,5 +1,7 @@
 """A memory block with write and read elements, simulated cycle by cycle."""
 
+from _velquin import LogicOp
+
 # Per cycle: write address, write data, read address A, read address B.
 SCHEDULE = [
     (0, 10, 0, 1),
@@ -44,3 +46,17 @@ def test_memory_write_then_read(design):
         words[waddr_k] = wdata_k
         expected.append({"rdata_a": words.get(ra), "rdata_b": words.get(rb), "late": late_k})
     assert rows == expected
+
+
+def test_memory_in_a_sub_module_written_and_read_by_its_parent(design):
+    m = design.m
+    wdata = design.input("wdata", 8)
+    with design.sub_module("ram"):
+        addr = design.input("addr", 2)
+        mem = m.mk_mem_blk("mem", 8, 2)
+        m.gen_basic_assign(m.mk_mem_ele("port_w", mem, addr, 8, False), wdata)
+        port_r = m.mk_mem_ele("port_r", mem, addr, 8, True)
+    design.output_of(m.mk_expression("plus", LogicOp.ArithPlus, port_r, 1), "rdata")
+    addrs, data = [0, 1, 2, 3, 0, 1], [10, 20, 30, 40, 50, 60]
+    rows = design.run(len(addrs), inputs={"addr": addrs, "wdata": data}, outputs=["rdata"])
+    assert [row["rdata"] for row in rows] == [d + 1 for d in data]

@@ -93,9 +93,9 @@ def test_wire_defaults(design):
     design.output(given, "given")
     zero = m.mk_wire("zero", 8)
     design.output(zero, "zero")
-    bit = m.mk_wire("bit", 1)
-    m.set_wire_default(bit, m.mk_val("one", 1, 1))
-    design.output(bit, "bit")
+    one_bit = m.mk_wire("one_bit", 1)
+    m.set_wire_default(one_bit, m.mk_val("one", 1, 1))
+    design.output(one_bit, "one_bit")
     overridden = m.mk_wire("overridden", 8)
     m.set_wire_default(overridden, m.mk_val("dflt2", 8, 0x77))
     m.gen_basic_assign(overridden, a)
@@ -110,16 +110,39 @@ def test_wire_defaults(design):
     design.output(low_zero, "low_zero")
 
     values = [0x12, 0xFF, 0x00, 0x9E]
-    outputs = ["given", "zero", "bit", "overridden", "low_given", "low_zero"]
+    outputs = ["given", "zero", "one_bit", "overridden", "low_given", "low_zero"]
     rows = design.run(len(values), inputs={"a": values}, outputs=outputs)
     assert rows == [
         {
             "given": 0x3C,
             "zero": 0,
-            "bit": 1,
+            "one_bit": 1,
             "overridden": v,
             "low_given": 0xA0 | (v & 0xF),
             "low_zero": v >> 4,
         }
         for v in values
     ]
+
+
+def test_assignment_priorities(design):
+    m = design.m
+    a = design.input("a", 8)
+    b = design.input("b", 8)
+    r = m.mk_reg("r", 8)
+    w = m.mk_wire("w", 8)
+    try:
+        m.set_asm_pri_to_manual(20)
+        m.gen_basic_assign(r, a)
+    finally:
+        m.set_asm_pri_to_auto()
+    # Made later at the default priority 10: loses to the higher priority.
+    m.gen_basic_assign(r, b)
+    # Equal priorities: the assignment made last wins.
+    m.gen_basic_assign(w, a)
+    m.gen_basic_assign(w, b)
+    design.output(r, "r")
+    design.output(w, "w")
+    a_values, b_values = [1, 2, 3], [7, 8, 9]
+    rows = design.run(3, inputs={"a": a_values, "b": b_values}, outputs=["r", "w"])
+    assert rows == [{"r": x, "w": y} for x, y in zip(a_values, b_values)]
