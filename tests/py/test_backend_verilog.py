@@ -56,6 +56,7 @@ def test_emit_prints_progress_lines(tmp_path, capfd):
         f"[BackendVerilog] Phase 3:   writing {d}/{sub_name}.v\n"
         "[BackendVerilog] Phase 3: done\n"
     )
+    check_verilog(tmp_path, "t")
 
 
 def test_emit_twice_writes_the_same_bytes(tmp_path):
@@ -67,6 +68,7 @@ def test_emit_twice_writes_the_same_bytes(tmp_path):
     backend.emit(str(tmp_path / "b"), "top")
     for f in (tmp_path / "a").iterdir():
         assert f.read_bytes() == (tmp_path / "b" / f.name).read_bytes()
+    check_verilog(tmp_path / "a", "top")
 
 
 def test_missing_output_directory_fails_on_the_first_file(tmp_path):
@@ -126,7 +128,7 @@ def test_backend_is_bound_to_its_creating_thread(tmp_path):
             == "BackendVerilog can only be used from the thread that created it")
     assert list(tmp_path.iterdir()) == []
     backend.emit(str(tmp_path), "top")
-    assert (tmp_path / "top.v").exists()
+    check_verilog(tmp_path, "top")
 
 
 def test_arena_of_another_thread_is_refused_without_touching_it():

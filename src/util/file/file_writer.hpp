@@ -39,8 +39,6 @@ class FileWriter {
   // "{context} — cannot write {path}: {error}".
   void finish();
 
-  const std::string& path() const { return path_; }
-
  private:
   // Pieces of 64 KiB keep the number of system calls low on large designs.
   static constexpr size_t kFlushThreshold = 64 * 1024;

@@ -15,19 +15,12 @@ namespace velquin {
 
 class ModelArena;
 
-// The component whose behaviour block is being written. It is out of the
-// model meanwhile, so its name and width travel with it.
+// The component whose behaviour block is being written. Its events print
+// any reference to it with this name and width.
 struct OwnerVb {
   uint64_t global_id;
   std::string_view name;
   int32_t width;
-};
-
-// The left-hand side of the statements an update event writes: the name,
-// then "[index]" when an index is given, then the destination bit-select.
-struct AssignTarget {
-  std::string_view name;
-  std::optional<std::string_view> index;
 };
 
 // Pieces of Verilog text: each appends itself to a line being written

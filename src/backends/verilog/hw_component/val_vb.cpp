@@ -15,8 +15,7 @@ std::string vary_val_to_verilog(const VaryVal& v) {
       digits.push_back(d);
     }
   }
-  if (digits.empty()) digits = "0";
-  return cat(v.bit_width, "'h", digits);
+  return cat(v.bit_width, "'h", digits.empty() ? std::string_view("0") : std::string_view(digits));
 }
 
 }  // namespace velquin
