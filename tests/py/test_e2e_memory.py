@@ -60,3 +60,18 @@ def test_memory_in_a_sub_module_written_and_read_by_its_parent(design):
     addrs, data = [0, 1, 2, 3, 0, 1], [10, 20, 30, 40, 50, 60]
     rows = design.run(len(addrs), inputs={"addr": addrs, "wdata": data}, outputs=["rdata"])
     assert [row["rdata"] for row in rows] == [d + 1 for d in data]
+
+
+def test_memory_addressed_by_a_signal_of_the_parent(design):
+    # The address crosses the module boundary: routing must carry it to the elements.
+    m = design.m
+    wdata = design.input("wdata", 8)
+    addr = design.input("addr", 2)
+    with design.sub_module("ram"):
+        mem = m.mk_mem_blk("mem", 8, 2)
+        m.gen_basic_assign(m.mk_mem_ele("port_w", mem, addr, 8, False), wdata)
+        port_r = m.mk_mem_ele("port_r", mem, addr, 8, True)
+    design.output_of(port_r, "rdata")
+    addrs, data = [0, 1, 2, 3, 0, 1], [10, 20, 30, 40, 50, 60]
+    rows = design.run(len(addrs), inputs={"addr": addrs, "wdata": data}, outputs=["rdata"])
+    assert [row["rdata"] for row in rows] == data
