@@ -172,6 +172,13 @@ TEST_F(FlowFixture, ProtocolMisuseAborts) {
   m.initialize_flow_block(b);
   m.finalize_flow_block(a, false);
   EXPECT_EQ(seq_of(m, a).base.sub_blocks_i, std::vector<FlowBlockIdent>{b});
+
+  // A block that is not open at all: the open one is closed as a root, then the mismatch.
+  m.initialize_flow_block(b);
+  EXPECT_EQ(abort_message([&] { m.finalize_flow_block(c, false); }),
+            "finalize_flow_block: ident mismatch — wrong block finalized");
+  EXPECT_TRUE(m.flow_block_stack.empty());
+  EXPECT_EQ(m.get_module(top).flow_blocks_i, (std::vector<FlowBlockIdent>{a, b}));
 }
 
 TEST_F(FlowFixture, ProcedureEndChecksTheLeftovers) {

@@ -8,6 +8,7 @@ namespace velquin {
 CounterNode CounterNode::make(ModelArena& arena, bool is_user_com, std::string_view name, int32_t last_loop_cnt) {
   if (last_loop_cnt <= 0) abort_model("assertion failed: last_loop_cnt > 0");
   CounterNode n;
+  // A count of 1 gets the counter register's smallest width, 1 bit, and counts 0 only.
   n.reg = arena.make_cnt_reg(cat(name, "_CNT"), 1, static_cast<uint32_t>(last_loop_cnt));
   n.ident = NcpIdent::make(NodeType::Counter, is_user_com, name);
   n.last_loop_cnt = last_loop_cnt;

@@ -60,6 +60,7 @@ bool NcpNodeRef::is_state_full_node() const {
 
 std::string NcpNodeRef::get_md_ident_val() const {
   const void* where = arena_->with_ncp_node(ident_, [](const auto& n) { return static_cast<const void*>(&n); });
+  // The address as printf's %p prints it; nothing reads this text.
   char addr[2 * sizeof(void*) + 3];
   std::snprintf(addr, sizeof addr, "%p", where);
   return cat(kind_text(ident_.node_type), " @ ", addr);
@@ -75,6 +76,7 @@ void NcpNodeRef::fill_ext_node(const NodeTriggers& ext, bool with_start) {
 }
 void NcpNodeRef::set_clk_node(const std::optional<NcpIdent>& clk) { get_node_triggers_mut().clk_node = clk; }
 
+// A step run twice is not refused here (a PseudoNode refuses a second final itself).
 void ModelArena::assign_ncp_node(const NcpIdent& node, bool prelim, bool final) {
   with_ncp_store(node.node_type, [&](auto& store) {
     Taken taken(store, node.ident_base.arena_handle, node.ident_base.global_id);

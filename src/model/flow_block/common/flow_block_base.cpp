@@ -42,6 +42,7 @@ void FlowBlockBase::push_basic_node(const NcpIdent& node) {
 void FlowBlockBase::build_common_hw(ModelArena& arena, const FlowBlockIdent& self) {
   std::vector<FlowBlockIdent> children = sub_blocks_i;
   children.insert(children.end(), con_blocks_i.begin(), con_blocks_i.end());
+  // One take per child hands it all four lists, in the order rst, hold, mrst, clk.
   for (const FlowBlockIdent& c : children) {
     FlowBlockObj child = arena.take_flow_block(c);
     FlowBlockBase& cb = child.get_base_mut();

@@ -21,10 +21,13 @@ void ModelArena::finalize_flow_block(const FlowBlockIdent& ident, bool recursive
     if (recursive) abort_model("finalize_flow_block: recursive finalize must not mismatch the expected block");
     finalize_flow_block(flow_block_stack.back().block, true);
   }
-  if (flow_block_stack.empty()) abort_model("flow block stack is empty");
+  // The implicit close may have emptied the stack: `ident` was not open at all.
+  if (flow_block_stack.empty() || !(flow_block_stack.back().block == ident)) {
+    if (!flow_block_stack.empty()) flow_block_stack.pop_back();
+    abort_model("finalize_flow_block: ident mismatch — wrong block finalized");
+  }
   const FlowBlockStackEntry done = flow_block_stack.back();
   flow_block_stack.pop_back();
-  if (!(done.block == ident)) abort_model("finalize_flow_block: ident mismatch — wrong block finalized");
 
   if (done.status == BlockTrackStatus::Open && done.block.chain_master) {
     flow_block_stack.push_back({done.block, BlockTrackStatus::LazyClosed});
