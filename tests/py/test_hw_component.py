@@ -131,6 +131,14 @@ def test_negative_widths_are_refused_before_anything_is_made(arena, call):
     assert arena.mk_wire("next", 1).global_id == a.global_id + 1, "no identifier number was drawn"
 
 
+def test_memory_index_width_is_capped_before_anything_is_made(arena):
+    a = arena.mk_wire("a", 4)
+    with value_error("index_width must be at most 1024, got 1025"):
+        arena.mk_mem_blk("mem", 8, 1025)
+    assert arena.mk_wire("next", 1).global_id == a.global_id + 1, "no identifier number was drawn"
+    assert arena.mk_mem_blk("big", 8, 1024).hw_type == "MEM_BLOCK"
+
+
 def test_negative_width_message_shows_the_width(arena):
     with value_error("bit_width must not be negative, got -2147483648"):
         arena.mk_reg("r", -(2**31))

@@ -86,7 +86,12 @@ VQ_ENTRY(mk_val_vv)
 // mk_mem_blk($self, name, bit_width, index_width)
 const ArgSpec mk_mem_blk_args{"mk_mem_blk", {"name", "bit_width", "index_width"}, 3, 3};
 PyObject* mk_mem_blk_body(Args& a, ModelArena& m) {
-  return wrap(a.state(), m.make_mem_blk(true, a.str(0), a.i32(1), a.i32(2)));
+  std::string_view name = a.str(0);
+  int32_t bit_width = a.i32(1);
+  int32_t index_width = a.i32(2);
+  // The declaration prints 2**index_width - 1 in decimal: keep that number printable.
+  if (index_width > 1024) raise_value_error(cat("index_width must be at most 1024, got ", index_width));
+  return wrap(a.state(), m.make_mem_blk(true, name, bit_width, index_width));
 }
 VQ_ENTRY(mk_mem_blk)
 
