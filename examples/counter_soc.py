@@ -69,7 +69,8 @@ def main(argv):
     vq.BackendVerilog(arena).emit(out, "top")
     print(f"Verilog written to {os.path.abspath(out)}:")
     for name in sorted(os.listdir(out)):
-        print("  " + name)
+        if name.endswith(".v"):
+            print("  " + name)
     return 0
 
 
