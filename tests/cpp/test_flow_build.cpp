@@ -1,0 +1,111 @@
+// The whole-design flow build: clock, reset and start node of the top module,
+// module-level assignments, root blocks, resets, defaults, sub-modules.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "hw_test_util.hpp"
+
+namespace velquin::test {
+namespace {
+
+struct FlowBuild : HwTest {
+  const std::vector<HcpIdent>& internal(const ModuleIdent& mod, HwComponentType t) {
+    return m.get_module(mod).internal_hcps[static_cast<size_t>(t)];
+  }
+  // The top module's internal wire called `name`.
+  HcpIdent wire_named(std::string_view name) {
+    for (const HcpIdent& w : internal(top, HwComponentType::Wire))
+      if (w.ident_base.get_rel_name() == name) return w;
+    ADD_FAILURE() << "no wire " << name;
+    return {};
+  }
+};
+
+TEST_F(FlowBuild, NeedsATopModuleAndRunsOnce) {
+  EXPECT_EQ(abort_text([&] { m.build_flow(); }), "build_flow: no top module set");
+  m.set_top_module(top);
+  m.untrack_module_at_com_init(top);
+  m.build_flow();
+  EXPECT_EQ(abort_text([&] { m.build_flow(); }), "top module start node must not be set before build_flow");
+}
+
+TEST_F(FlowBuild, AnEmptyDesignGetsClockResetAndStart) {
+  m.set_top_module(top);
+  m.untrack_module_at_com_init(top);
+  m.build_flow();
+  HcpIdent clk = wire_named("clk");
+  HcpIdent mrst = wire_named("mrst");
+  for (const HcpIdent& w : {clk, mrst}) {
+    HcpRef r = m.get_hcp_assign(w);
+    ASSERT_TRUE(r.get_io_mark().has_value());
+    EXPECT_TRUE(r.get_io_mark()->is_input);
+    EXPECT_FALSE(hcp<Wire>(w).default_enabled);
+    EXPECT_TRUE(r.get_update_pool().empty()) << "inputs get no default logic";
+  }
+  const Module& mod = m.get_module(top);
+  ASSERT_TRUE(mod.start_node_i.has_value());
+  EXPECT_EQ(mod.start_node_i->node_type, NodeType::Start);
+  EXPECT_EQ(mod.start_node_i->ident_base.get_rel_name(), "start");
+  EXPECT_TRUE(m.module_trace_stack.empty());
+  EXPECT_TRUE(m.pending_hcps.empty());
+}
+
+TEST_F(FlowBuild, ModuleLevelAssignmentIsClockedByClk) {
+  HcpIdent r = m.make_reg(true, "r", 8);
+  HcpIdent one = m.make_val(true, "one", 8, 1);
+  m.set_top_module(top);
+  m.gen_basic_assign(r, one, std::nullopt, -1, -1);
+  EXPECT_TRUE(pool(r).empty()) << "installed only by the build";
+  m.untrack_module_at_com_init(top);
+  m.build_flow();
+  ASSERT_EQ(pool(r).size(), 1u);
+  const UeCommon& ev = m.get_ue_common(pool(r)[0]);
+  EXPECT_EQ(ev.clk_mode, ClockMode::PosEdge);
+  EXPECT_EQ(ev.clk_src_i, wire_named("clk"));
+}
+
+TEST_F(FlowBuild, ResetsAndDefaultsAreBuiltInEveryModule) {
+  m.set_top_module(top);
+  ModuleIdent child = m.mk_module("child");
+  m.track_module_at_com_init(child);
+  HcpIdent r = m.make_reg(true, "r", 4);
+  m.set_reg_reset(r, m.make_val(true, "rv", 4, 3));
+  HcpIdent w = m.make_wire(true, "w", 4);
+  m.untrack_module_at_com_init(child);
+  m.untrack_module_at_com_init(top);
+  m.build_flow();
+
+  ASSERT_EQ(pool(r).size(), 1u);
+  const UeCommon& reset = m.get_ue_common(pool(r)[0]);
+  EXPECT_EQ(reset.priority, DEFAULT_UE_PRI_RST);
+  EXPECT_EQ(reset.clk_src_i, wire_named("clk"));
+  ASSERT_EQ(pool(w).size(), 1u);
+  EXPECT_EQ(m.get_ue_common(pool(w)[0]).priority, DEFAULT_UE_PRI_MIN);
+  // The zero default made while the child was built lands in the child.
+  const auto& child_vals = internal(child, HwComponentType::Val);
+  ASSERT_EQ(child_vals.size(), 1u);
+  EXPECT_EQ(child_vals[0].ident_base.get_rel_name(), cat(w.ident_base.get_abs_name(), "_DEFAULT_ZERO"));
+  EXPECT_EQ(child_vals[0].parent_module(), child);
+}
+
+TEST_F(FlowBuild, RootSequenceStartsAfterTheStartNode) {
+  HcpIdent r = m.make_reg(true, "r", 8);
+  HcpIdent v = m.make_val(true, "v", 8, 7);
+  m.set_top_module(top);
+  m.untrack_module_at_com_init(top);
+  m.track_module_at_flow_init(top);
+  FlowBlockIdent s = m.make_flow_block_seq("main");
+  m.initialize_flow_block(s);
+  m.gen_basic_assign(r, v, std::nullopt, -1, -1);
+  m.finalize_flow_block(s, false);
+  m.untrack_module_at_flow_init(top);
+  m.build_flow();
+  ASSERT_EQ(pool(r).size(), 1u);
+  const UeCond& guarded = ue<UeCond>(pool(r)[0]);
+  ASSERT_EQ(guarded.cond_rel_vecs.size(), 1u);
+  EXPECT_EQ(guarded.cond_rel_vecs[0]->hw_type, HwComponentType::StateReg) << "gated by the sequence's state flag";
+}
+
+}  // namespace
+}  // namespace velquin::test
