@@ -1,4 +1,5 @@
-#include "model/complex_hardware/common/ccp_base.hpp"
+// What the complex components share: build dispatch by kind, attaching a new
+// component to its module, and the two-way multiplexer they drive wires with.
 
 #include "model/model_arena.hpp"
 
