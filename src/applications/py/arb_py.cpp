@@ -46,33 +46,33 @@ PyObject* arb_leaf_count_body(Args& a, ModelArena& m) {
 }
 VQ_ENTRY(arb_leaf_count)
 
+// The three optional 1-bit signals share one body: kind check, condition check, setter.
+using ArbSignalSetter = void (ModelArena::*)(const CcpIdent&, const HcpIdent&, std::optional<Slice>);
+PyObject* set_arb_signal(Args& a, ModelArena& m, const ArgSpec& spec, ArbSignalSetter setter) {
+  CcpIdent arb = arb_arg(a, spec);
+  check_cond(a, m, 1, 2);
+  (m.*setter)(arb, a.hcp(1), a.slice_opt(2));
+  return none();
+}
+
 // arb_set_hold($self, arb_i, cond_i, cond_slice=None)
 const ArgSpec arb_set_hold_args{"arb_set_hold", {"arb_i", "cond_i", "cond_slice"}, 3, 2};
 PyObject* arb_set_hold_body(Args& a, ModelArena& m) {
-  CcpIdent arb = arb_arg(a, arb_set_hold_args);
-  check_cond(a, m, 1, 2);
-  m.arb_set_user_hold(arb, a.hcp(1), a.slice_opt(2));
-  return none();
+  return set_arb_signal(a, m, arb_set_hold_args, &ModelArena::arb_set_user_hold);
 }
 VQ_ENTRY(arb_set_hold)
 
 // arb_set_reset($self, arb_i, cond_i, cond_slice=None)
 const ArgSpec arb_set_reset_args{"arb_set_reset", {"arb_i", "cond_i", "cond_slice"}, 3, 2};
 PyObject* arb_set_reset_body(Args& a, ModelArena& m) {
-  CcpIdent arb = arb_arg(a, arb_set_reset_args);
-  check_cond(a, m, 1, 2);
-  m.arb_set_user_reset(arb, a.hcp(1), a.slice_opt(2));
-  return none();
+  return set_arb_signal(a, m, arb_set_reset_args, &ModelArena::arb_set_user_reset);
 }
 VQ_ENTRY(arb_set_reset)
 
 // arb_set_master_ack($self, arb_i, src_i, src_slice=None)
 const ArgSpec arb_set_master_ack_args{"arb_set_master_ack", {"arb_i", "src_i", "src_slice"}, 3, 2};
 PyObject* arb_set_master_ack_body(Args& a, ModelArena& m) {
-  CcpIdent arb = arb_arg(a, arb_set_master_ack_args);
-  check_cond(a, m, 1, 2);
-  m.arb_set_master_ack(arb, a.hcp(1), a.slice_opt(2));
-  return none();
+  return set_arb_signal(a, m, arb_set_master_ack_args, &ModelArena::arb_set_master_ack);
 }
 VQ_ENTRY(arb_set_master_ack)
 
