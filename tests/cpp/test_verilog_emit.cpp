@@ -1,6 +1,9 @@
 // Verilog text of components, update events and whole modules, and the
 // backend driver: files, progress lines and failures.
 #include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 #include "backends/verilog/hw_component/hcp_base_vb.hpp"
@@ -507,6 +510,19 @@ TEST_F(VbTest, WriterAbortsOnAFullDeviceWhileStreaming) {
               for (int i = 0; i < 100000; ++i) w.write("0123456789");
             }),
             "ctx — cannot write /dev/full: No space left on device");
+}
+
+TEST_F(VbTest, TextWrittenBeforeAnAbortStaysInTheFile) {
+  const std::filesystem::path path = fresh_dir("partial") / "part.v";
+  EXPECT_EQ(abort_text([&] {
+              FileWriter w("ctx", path.string());
+              w.write("module m;\n");
+              abort_model("stop");
+            }),
+            "stop");
+  std::ifstream in(path);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "module m;\n");
 }
 
 TEST_F(VbTest, SecondEmitWritesTheSameFilesWithoutRoutingAgain) {

@@ -19,7 +19,17 @@ FileWriter::FileWriter(std::string_view context, std::string path) : context_(co
 }
 
 FileWriter::~FileWriter() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ < 0) return;
+  // An abort unwound past this file: keep the text already written, without
+  // reporting (the abort that got us here is the error the caller sees).
+  size_t done = 0;
+  while (done < buf_.size()) {
+    ssize_t n = ::write(fd_, buf_.data() + done, buf_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd_);
 }
 
 void FileWriter::fail(std::string_view what, int err) {

@@ -25,7 +25,8 @@ class FileWriter {
   FileWriter(std::string_view context, std::string path);
   FileWriter(const FileWriter&) = delete;
   FileWriter& operator=(const FileWriter&) = delete;
-  // Closes without reporting: only reached unfinished when an abort unwinds.
+  // Writes what is left and closes, without reporting: only reached
+  // unfinished when an abort unwinds.
   ~FileWriter();
 
   // Appends every piece (texts and integers) in order.
