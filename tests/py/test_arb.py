@@ -78,3 +78,10 @@ def test_a_leaf_index_beyond_the_count_aborts(arena):
         arena.arb_get_leaf_ack_wire(arb, 1)
     with pytest.raises(OverflowError):
         arena.arb_get_leaf_req_wire(arb, -1)
+
+
+def test_arguments_are_converted_before_ranges_and_kinds_are_checked(arena):
+    with pytest.raises(TypeError, match="arb_i"):
+        arena.arb_add_leaf_locked(5, 0, 7)
+    with pytest.raises(TypeError, match="cond_i"):
+        arena.arb_set_hold(arena.mk_arb("bus", 0), 1)

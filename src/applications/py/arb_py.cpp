@@ -6,12 +6,9 @@
 namespace velquin::py {
 namespace {
 
-// Every arb_* method first checks that its CcpIdent names an arbiter.
-CcpIdent arb_arg(const Args& a, const ArgSpec& spec) {
-  CcpIdent id = a.ccp(0);
-  require_arb(id, spec.func);
-  return id;
-}
+// Every arb_* method converts all its arguments (enumerations with their range
+// checks) first, then checks that its CcpIdent names an arbiter, then checks
+// conditions, and only then touches the model.
 
 // mk_arb($self, name, policy)
 const ArgSpec mk_arb_args{"mk_arb", {"name", "policy"}, 2, 2};
@@ -25,33 +22,42 @@ VQ_ENTRY(mk_arb)
 // arb_add_leaf($self, arb_i, priority)
 const ArgSpec arb_add_leaf_args{"arb_add_leaf", {"arb_i", "priority"}, 2, 2};
 PyObject* arb_add_leaf_body(Args& a, ModelArena& m) {
+  CcpIdent arb = a.ccp(0);
   int32_t priority = a.i32(1);
-  return PyLong_FromUnsignedLong(m.arb_add_leaf(arb_arg(a, arb_add_leaf_args), priority));
+  require_arb(arb, arb_add_leaf_args.func);
+  return PyLong_FromUnsignedLong(m.arb_add_leaf(arb, priority));
 }
 VQ_ENTRY(arb_add_leaf)
 
 // arb_add_leaf_locked($self, arb_i, priority, channel)
 const ArgSpec arb_add_leaf_locked_args{"arb_add_leaf_locked", {"arb_i", "priority", "channel"}, 3, 3};
 PyObject* arb_add_leaf_locked_body(Args& a, ModelArena& m) {
+  CcpIdent arb = a.ccp(0);
   int32_t priority = a.i32(1);
   auto channel = static_cast<ArbLockedChannel>(a.enum_index(2, kArbLockedChannelCount, "ArbLockedChannel"));
-  return PyLong_FromUnsignedLong(m.arb_add_leaf_locked(arb_arg(a, arb_add_leaf_locked_args), priority, channel));
+  require_arb(arb, arb_add_leaf_locked_args.func);
+  return PyLong_FromUnsignedLong(m.arb_add_leaf_locked(arb, priority, channel));
 }
 VQ_ENTRY(arb_add_leaf_locked)
 
 // arb_leaf_count($self, arb_i)
 const ArgSpec arb_leaf_count_args{"arb_leaf_count", {"arb_i"}, 1, 1};
 PyObject* arb_leaf_count_body(Args& a, ModelArena& m) {
-  return PyLong_FromSize_t(m.get_arb(arb_arg(a, arb_leaf_count_args)).leaves.size());
+  CcpIdent arb = a.ccp(0);
+  require_arb(arb, arb_leaf_count_args.func);
+  return PyLong_FromSize_t(m.get_arb(arb).leaves.size());
 }
 VQ_ENTRY(arb_leaf_count)
 
 // The three optional 1-bit signals share one body: kind check, condition check, setter.
 using ArbSignalSetter = void (ModelArena::*)(const CcpIdent&, const HcpIdent&, std::optional<Slice>);
 PyObject* set_arb_signal(Args& a, ModelArena& m, const ArgSpec& spec, ArbSignalSetter setter) {
-  CcpIdent arb = arb_arg(a, spec);
+  CcpIdent arb = a.ccp(0);
+  HcpIdent sig = a.hcp(1);
+  std::optional<Slice> slice = a.slice_opt(2);
+  require_arb(arb, spec.func);
   check_cond(a, m, 1, 2);
-  (m.*setter)(arb, a.hcp(1), a.slice_opt(2));
+  (m.*setter)(arb, sig, slice);
   return none();
 }
 
@@ -79,7 +85,9 @@ VQ_ENTRY(arb_set_master_ack)
 // arb_lock_master_ack($self, arb_i)
 const ArgSpec arb_lock_master_ack_args{"arb_lock_master_ack", {"arb_i"}, 1, 1};
 PyObject* arb_lock_master_ack_body(Args& a, ModelArena& m) {
-  m.arb_set_master_ack_locked(arb_arg(a, arb_lock_master_ack_args));
+  CcpIdent arb = a.ccp(0);
+  require_arb(arb, arb_lock_master_ack_args.func);
+  m.arb_set_master_ack_locked(arb);
   return none();
 }
 VQ_ENTRY(arb_lock_master_ack)
@@ -87,23 +95,29 @@ VQ_ENTRY(arb_lock_master_ack)
 // arb_get_leaf_req_wire($self, arb_i, idx)
 const ArgSpec arb_get_leaf_req_wire_args{"arb_get_leaf_req_wire", {"arb_i", "idx"}, 2, 2};
 PyObject* arb_get_leaf_req_wire_body(Args& a, ModelArena& m) {
+  CcpIdent arb = a.ccp(0);
   uint32_t idx = a.u32(1);
-  return wrap(a.state(), m.get_arb(arb_arg(a, arb_get_leaf_req_wire_args)).leaf(idx).req);
+  require_arb(arb, arb_get_leaf_req_wire_args.func);
+  return wrap(a.state(), m.get_arb(arb).leaf(idx).req);
 }
 VQ_ENTRY(arb_get_leaf_req_wire)
 
 // arb_get_leaf_ack_wire($self, arb_i, idx)
 const ArgSpec arb_get_leaf_ack_wire_args{"arb_get_leaf_ack_wire", {"arb_i", "idx"}, 2, 2};
 PyObject* arb_get_leaf_ack_wire_body(Args& a, ModelArena& m) {
+  CcpIdent arb = a.ccp(0);
   uint32_t idx = a.u32(1);
-  return wrap(a.state(), m.get_arb(arb_arg(a, arb_get_leaf_ack_wire_args)).leaf(idx).ack);
+  require_arb(arb, arb_get_leaf_ack_wire_args.func);
+  return wrap(a.state(), m.get_arb(arb).leaf(idx).ack);
 }
 VQ_ENTRY(arb_get_leaf_ack_wire)
 
 // arb_get_master_req_wire($self, arb_i)
 const ArgSpec arb_get_master_req_wire_args{"arb_get_master_req_wire", {"arb_i"}, 1, 1};
 PyObject* arb_get_master_req_wire_body(Args& a, ModelArena& m) {
-  return wrap(a.state(), m.get_arb(arb_arg(a, arb_get_master_req_wire_args)).master_req);
+  CcpIdent arb = a.ccp(0);
+  require_arb(arb, arb_get_master_req_wire_args.func);
+  return wrap(a.state(), m.get_arb(arb).master_req);
 }
 VQ_ENTRY(arb_get_master_req_wire)
 
