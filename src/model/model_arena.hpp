@@ -10,6 +10,7 @@
 #include "common/arena_base.hpp"
 #include "model/common/identifier.hpp"
 #include "model/complex_hardware/arb.hpp"
+#include "model/complex_hardware/common/ccp_base.hpp"
 #include "model/complex_hardware/dyn_counter.hpp"
 #include "model/complex_hardware/varray.hpp"
 #include "model/flow_block/cond.hpp"
@@ -299,6 +300,7 @@ class ModelArena {
   }
 
   // ---- Complex components (complex_hardware) ----
+  CcpBase take_ccp(const CcpIdent& ident);
   CcpIdent stamp_ccp_to_parent_module(CcpIdent ident);
   // Full destination width of a component (its get_des_slice).
   int32_t hcp_width_of(const HcpIdent& ident) const { return get_hcp_assign(ident).get_des_slice().size(); }
