@@ -48,15 +48,14 @@ bool IoWireIndex::before(const Slot& a, const Slot& b) {
 }
 
 // Keeps the wire that comes first in the search order.
-void IoWireIndex::note(uint64_t module, uint64_t src, uint8_t flags, uint32_t index) {
+void IoWireIndex::note(const Slot& entry) {
   if (2 * (used_ + 1) > slots_.size()) grow();
-  const uint8_t key_flags = flags & kKeyFlags;
-  const Slot entry{module, src, index, static_cast<uint8_t>(flags | kUsed)};
-  size_t i = home(module, src, key_flags);
+  const uint8_t key_flags = entry.flags & kKeyFlags;
+  size_t i = home(entry.module, entry.src, key_flags);
   for (;; i = (i + 1) & (slots_.size() - 1)) {
     Slot& s = slots_[i];
     if (!(s.flags & kUsed)) break;
-    if (s.module != module || s.src != src || (s.flags & kKeyFlags) != key_flags) continue;
+    if (s.module != entry.module || s.src != entry.src || (s.flags & kKeyFlags) != key_flags) continue;
     if (before(entry, s)) s = entry;
     return;
   }
@@ -64,7 +63,7 @@ void IoWireIndex::note(uint64_t module, uint64_t src, uint8_t flags, uint32_t in
   ++used_;
 }
 
-void IoWireIndex::catch_up(const ModelArena& arena, const ModuleIdent& module) {
+const IoWireIndex::Progress& IoWireIndex::catch_up(const ModelArena& arena, const ModuleIdent& module) {
   const Module& m = arena.get_module(module);
   Progress& done = indexed_[module.ident_base.global_id];
   const size_t kind = static_cast<size_t>(HwComponentType::IoWire);
@@ -72,24 +71,31 @@ void IoWireIndex::catch_up(const ModelArena& arena, const ModuleIdent& module) {
     for (; count < list.size(); ++count) {
       const HcpIdent& id = list[count];
       const IoWire& w = arena.io_wires.get(id.ident_base.arena_handle, id.ident_base.global_id);
-      const uint64_t src = w.actual_src_signal_i ? w.actual_src_signal_i->ident_base.global_id : 0;
-      const uint8_t flags = static_cast<uint8_t>(list_flag | (w.is_input ? kInput : 0) |
-                                                 (w.actual_src_signal_i ? kHasSrc : 0));
-      note(module.ident_base.global_id, src, flags, static_cast<uint32_t>(count));
+      const Slot entry{module.ident_base.global_id,
+                       w.actual_src_signal_i ? w.actual_src_signal_i->ident_base.global_id : 0,
+                       static_cast<uint32_t>(count),
+                       static_cast<uint8_t>(list_flag | kUsed | (w.is_input ? kInput : 0) |
+                                            (w.actual_src_signal_i ? kHasSrc : 0))};
+      if (w.actual_src_signal_i) {
+        note(entry);
+        continue;
+      }
+      Slot& first = done.unsourced[w.is_input ? 1 : 0];
+      if (!(first.flags & kUsed) || before(entry, first)) first = entry;
     }
   };
   index_list(m.internal_hcps[kind], 0, done.internal);
   index_list(m.user_hcps[kind], kUserList, done.user);
+  return done;
 }
 
 std::optional<HcpIdent> IoWireIndex::find_reusable_io_wire(const ModelArena& arena, const ModuleIdent& module,
                                                             const HcpIdent& actual_src, bool is_input) {
-  catch_up(arena, module);
+  const Progress& progress = catch_up(arena, module);
   const uint64_t mid = module.ident_base.global_id;
-  const uint8_t dir = is_input ? kInput : 0;
-  const Slot* match = find(mid, actual_src.ident_base.global_id, dir | kHasSrc);
-  const Slot* unsourced = find(mid, 0, dir);
-  if (unsourced != nullptr && (match == nullptr || before(*unsourced, *match)))
+  const Slot* match = find(mid, actual_src.ident_base.global_id, (is_input ? kInput : 0) | kHasSrc);
+  const Slot& unsourced = progress.unsourced[is_input ? 1 : 0];
+  if ((unsourced.flags & kUsed) && (match == nullptr || before(unsourced, *match)))
     abort_model("IoWire: actual_src_signal_i is None");
   if (match == nullptr) return std::nullopt;
   const Module& m = arena.get_module(module);

@@ -27,9 +27,10 @@ class IoWireIndex {
   // One wire that is first in its module's search order for its key. The
   // table is open-addressed and flat: routing a large design indexes millions
   // of wires, and a node per entry would cost more than the wires themselves.
+  // Wires without an origin are kept per module instead, next to the progress.
   struct Slot {
     uint64_t module = 0;  // global id
-    uint64_t src = 0;     // global id of the origin; unused for the no-origin entries
+    uint64_t src = 0;     // global id of the origin
     uint32_t index = 0;   // position in the module's list
     uint8_t flags = 0;    // kInput, kHasSrc, kUserList; kUsed unless the slot is free
   };
@@ -42,11 +43,13 @@ class IoWireIndex {
   struct Progress {
     size_t internal = 0;
     size_t user = 0;
+    Slot unsourced[2];  // the first wire without an origin, by direction (kUsed when there is one)
   };
 
   static bool before(const Slot& a, const Slot& b);
-  void catch_up(const ModelArena& arena, const ModuleIdent& module);
-  void note(uint64_t module, uint64_t src, uint8_t flags, uint32_t index);
+  // Indexes the wires added to the module since its last search.
+  const Progress& catch_up(const ModelArena& arena, const ModuleIdent& module);
+  void note(const Slot& entry);
   const Slot* find(uint64_t module, uint64_t src, uint8_t key_flags) const;
   size_t home(uint64_t module, uint64_t src, uint8_t key_flags) const;
   void grow();
