@@ -309,7 +309,7 @@ TEST_F(Basic, IoWireBindsItsAgentSource) {
   IoWire w = IoWire::new_opt_src(false, "io", false, 6, agent, agent, m);
   EXPECT_EQ(w.ident.hw_type, HwComponentType::IoWire);
   EXPECT_EQ(w.ident.sensitive_type, SensitiveType::Combinational);
-  EXPECT_FALSE(w.port_name.has_value());
+  EXPECT_FALSE(w.has_port_name());
   ASSERT_EQ(w.hcp_assign.update_pool.size(), 1u);
   const UeBasic& e = ue<UeBasic>(w.hcp_assign.update_pool[0]);
   EXPECT_EQ(e.src, agent);

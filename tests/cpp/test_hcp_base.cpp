@@ -247,7 +247,7 @@ TEST_F(HcpBaseTest, IoMarkReplacesTheEarlierMark) {
   m.mark_as_io(r, false, "second");
   const auto& mark = m.get_hcp_assign(r).get_io_mark();
   ASSERT_TRUE(mark.has_value());
-  EXPECT_EQ(mark->io_name, "second");
+  EXPECT_EQ(mark->io_name(), "second");
   EXPECT_FALSE(mark->is_input);
 }
 

@@ -36,7 +36,7 @@ struct RoutingTest : VbTest {
           return x ? norm(std::string(x->ident_base.get_abs_name())) : std::string("-");
         };
         out.push_back({norm(std::string(id.ident_base.get_abs_name())), w.is_input, name_of(w.actual_src_signal_i),
-                       name_of(w.agent_src_signal_i), w.port_name.value_or("-")});
+                       name_of(w.agent_src_signal_i), w.has_port_name() ? std::string(w.port_name()) : "-"});
       }
     }
     return out;

@@ -166,7 +166,7 @@ TEST_F(VbTest, TextOfEveryComponentKind) {
   HcpIdent out = m.insert_hcp(m.io_wires, IoWire::new_opt_src(false, "IO_OUT_y", false, 8, r, r, m));
   {
     Taken<IoWire> t(m.io_wires, out.ident_base.arena_handle, out.ident_base.global_id);
-    t->port_name = "q";
+    t->port_name_id = name_table_add("q", "");
   }
   HcpIdent st = m.make_state_reg("s");
   HcpIdent cnt = m.make_cnt_reg("n", 1, 5);

@@ -30,7 +30,7 @@ void route_glob_io_hw_comp(ModelArena& arena, const HcpIdent& component) {
     arena.take_hcp(component).bind_src(*prev, std::nullopt, 0, width, false, 0, std::nullopt, std::nullopt, arena);
   }
   Taken<IoWire> port(arena.io_wires, top_wire.ident_base.arena_handle, top_wire.ident_base.global_id);
-  port->port_name = mark->io_name;
+  port->port_name_id = mark->io_name_id;
 }
 
 }  // namespace

@@ -4,38 +4,103 @@
 
 namespace velquin {
 
-void IoWireIndex::note(const Key& key, Pos pos, const HcpIdent& wire) {
-  auto [it, added] = first_.try_emplace(key, Entry{pos, wire});
-  if (!added && pos < it->second.pos) it->second = Entry{pos, wire};
+namespace {
+
+uint64_t mix(uint64_t x) {
+  x ^= x >> 33;
+  x *= 0xFF51AFD7ED558CCDull;
+  x ^= x >> 33;
+  x *= 0xC4CEB9FE1A85EC53ull;
+  return x ^ (x >> 33);
 }
 
-void IoWireIndex::catch_up(const ModelArena& arena, const ModuleIdent& module) {
+}  // namespace
+
+size_t IoWireIndex::home(uint64_t module, uint64_t src, uint8_t key_flags) const {
+  return mix(module * 0x9E3779B97F4A7C15ull ^ mix(src ^ key_flags)) & (slots_.size() - 1);
+}
+
+const IoWireIndex::Slot* IoWireIndex::find(uint64_t module, uint64_t src, uint8_t key_flags) const {
+  if (slots_.empty()) return nullptr;
+  for (size_t i = home(module, src, key_flags);; i = (i + 1) & (slots_.size() - 1)) {
+    const Slot& s = slots_[i];
+    if (!(s.flags & kUsed)) return nullptr;
+    if (s.module == module && s.src == src && (s.flags & kKeyFlags) == key_flags) return &s;
+  }
+}
+
+void IoWireIndex::grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+  for (const Slot& s : old) {
+    if (!(s.flags & kUsed)) continue;
+    size_t i = home(s.module, s.src, s.flags & kKeyFlags);
+    while (slots_[i].flags & kUsed) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = s;
+  }
+}
+
+// Generated list before user list, then by position.
+bool IoWireIndex::before(const Slot& a, const Slot& b) {
+  const bool a_user = a.flags & kUserList;
+  const bool b_user = b.flags & kUserList;
+  return a_user != b_user ? !a_user : a.index < b.index;
+}
+
+// Keeps the wire that comes first in the search order.
+void IoWireIndex::note(const Slot& entry) {
+  if (2 * (used_ + 1) > slots_.size()) grow();
+  const uint8_t key_flags = entry.flags & kKeyFlags;
+  size_t i = home(entry.module, entry.src, key_flags);
+  for (;; i = (i + 1) & (slots_.size() - 1)) {
+    Slot& s = slots_[i];
+    if (!(s.flags & kUsed)) break;
+    if (s.module != entry.module || s.src != entry.src || (s.flags & kKeyFlags) != key_flags) continue;
+    if (before(entry, s)) s = entry;
+    return;
+  }
+  slots_[i] = entry;
+  ++used_;
+}
+
+const IoWireIndex::Progress& IoWireIndex::catch_up(const ModelArena& arena, const ModuleIdent& module) {
   const Module& m = arena.get_module(module);
   Progress& done = indexed_[module.ident_base.global_id];
   const size_t kind = static_cast<size_t>(HwComponentType::IoWire);
-  auto index_list = [&](const std::vector<HcpIdent>& list, bool user_list, size_t& count) {
+  auto index_list = [&](const std::vector<HcpIdent>& list, uint8_t list_flag, size_t& count) {
     for (; count < list.size(); ++count) {
       const HcpIdent& id = list[count];
       const IoWire& w = arena.io_wires.get(id.ident_base.arena_handle, id.ident_base.global_id);
-      const uint64_t src = w.actual_src_signal_i ? w.actual_src_signal_i->ident_base.global_id : 0;
-      note(Key{module.ident_base.global_id, src, w.is_input, w.actual_src_signal_i.has_value()},
-           Pos{user_list, count}, id);
+      const Slot entry{module.ident_base.global_id,
+                       w.actual_src_signal_i ? w.actual_src_signal_i->ident_base.global_id : 0,
+                       static_cast<uint32_t>(count),
+                       static_cast<uint8_t>(list_flag | kUsed | (w.is_input ? kInput : 0) |
+                                            (w.actual_src_signal_i ? kHasSrc : 0))};
+      if (w.actual_src_signal_i) {
+        note(entry);
+        continue;
+      }
+      Slot& first = done.unsourced[w.is_input ? 1 : 0];
+      if (!(first.flags & kUsed) || before(entry, first)) first = entry;
     }
   };
-  index_list(m.internal_hcps[kind], false, done.internal);
-  index_list(m.user_hcps[kind], true, done.user);
+  index_list(m.internal_hcps[kind], 0, done.internal);
+  index_list(m.user_hcps[kind], kUserList, done.user);
+  return done;
 }
 
 std::optional<HcpIdent> IoWireIndex::find_reusable_io_wire(const ModelArena& arena, const ModuleIdent& module,
                                                             const HcpIdent& actual_src, bool is_input) {
-  catch_up(arena, module);
+  const Progress& progress = catch_up(arena, module);
   const uint64_t mid = module.ident_base.global_id;
-  auto match = first_.find(Key{mid, actual_src.ident_base.global_id, is_input, true});
-  auto unsourced = first_.find(Key{mid, 0, is_input, false});
-  if (unsourced != first_.end() && (match == first_.end() || unsourced->second.pos < match->second.pos))
+  const Slot* match = find(mid, actual_src.ident_base.global_id, (is_input ? kInput : 0) | kHasSrc);
+  const Slot& unsourced = progress.unsourced[is_input ? 1 : 0];
+  if ((unsourced.flags & kUsed) && (match == nullptr || before(unsourced, *match)))
     abort_model("IoWire: actual_src_signal_i is None");
-  if (match == first_.end()) return std::nullopt;
-  return match->second.wire;
+  if (match == nullptr) return std::nullopt;
+  const Module& m = arena.get_module(module);
+  const size_t kind = static_cast<size_t>(HwComponentType::IoWire);
+  return ((match->flags & kUserList) ? m.user_hcps : m.internal_hcps)[kind][match->index];
 }
 
 HcpIdent make_routing_io_wire(ModelArena& arena, const ModuleIdent& module, bool is_input, std::string_view name_part,

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "model/common/identifier.hpp"
 
@@ -23,38 +24,38 @@ class IoWireIndex {
                                                 const HcpIdent& actual_src, bool is_input);
 
  private:
-  // Position of a wire in the module's search order.
-  struct Pos {
-    bool user_list;
-    size_t index;
-    bool operator<(const Pos& o) const { return user_list != o.user_list ? !user_list : index < o.index; }
+  // One wire that is first in its module's search order for its key. The
+  // table is open-addressed and flat: routing a large design indexes millions
+  // of wires, and a node per entry would cost more than the wires themselves.
+  // Wires without an origin are kept per module instead, next to the progress.
+  struct Slot {
+    uint64_t module = 0;  // global id
+    uint64_t src = 0;     // global id of the origin
+    uint32_t index = 0;   // position in the module's list
+    uint8_t flags = 0;    // kInput, kHasSrc, kUserList; kUsed unless the slot is free
   };
-  struct Key {
-    uint64_t module;
-    uint64_t src;  // global id of the origin; unused for the no-origin entries
-    bool is_input;
-    bool has_src;
-    bool operator==(const Key&) const = default;
-  };
-  struct KeyHash {
-    size_t operator()(const Key& k) const noexcept {
-      return std::hash<uint64_t>{}(k.module * 0x9E3779B97F4A7C15ull ^ k.src) ^ (k.is_input ? 1 : 0) ^
-             (k.has_src ? 2 : 0);
-    }
-  };
-  struct Entry {
-    Pos pos;
-    HcpIdent wire;
-  };
+  static constexpr uint8_t kInput = 1;
+  static constexpr uint8_t kHasSrc = 2;
+  static constexpr uint8_t kUserList = 4;
+  static constexpr uint8_t kUsed = 8;
+  static constexpr uint8_t kKeyFlags = kInput | kHasSrc;
+
   struct Progress {
     size_t internal = 0;
     size_t user = 0;
+    Slot unsourced[2];  // the first wire without an origin, by direction (kUsed when there is one)
   };
 
-  void catch_up(const ModelArena& arena, const ModuleIdent& module);
-  void note(const Key& key, Pos pos, const HcpIdent& wire);
+  static bool before(const Slot& a, const Slot& b);
+  // Indexes the wires added to the module since its last search.
+  const Progress& catch_up(const ModelArena& arena, const ModuleIdent& module);
+  void note(const Slot& entry);
+  const Slot* find(uint64_t module, uint64_t src, uint8_t key_flags) const;
+  size_t home(uint64_t module, uint64_t src, uint8_t key_flags) const;
+  void grow();
 
-  std::unordered_map<Key, Entry, KeyHash> first_;
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
   std::unordered_map<uint64_t, Progress> indexed_;
 };
 

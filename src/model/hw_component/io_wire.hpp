@@ -1,7 +1,6 @@
 #pragma once
 
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "model/hw_component/common/hcp_base.hpp"
@@ -14,7 +13,7 @@ struct IoWire {
   std::optional<HcpIdent> actual_src_signal_i;
   std::optional<HcpIdent> agent_src_signal_i;
   HcpAssign hcp_assign;
-  std::optional<std::string> port_name;
+  uint32_t port_name_id = 0;  // name-table entry whose relative name is the port name; 0 = no port name
   int32_t bit_width = 0;
   bool is_input = false;
 
@@ -22,6 +21,9 @@ struct IoWire {
   static IoWire new_opt_src(bool is_user_com, std::string_view name, bool is_input, int32_t bit_width,
                             const std::optional<HcpIdent>& actual_src, const std::optional<HcpIdent>& agent_src,
                             ModelArena& arena);
+
+  bool has_port_name() const { return port_name_id != 0; }
+  std::string_view port_name() const { return name_table_get(port_name_id).rel; }
 };
 
 }  // namespace velquin

@@ -34,7 +34,7 @@ int32_t HcpBaseVb::des_width() const {
 }
 
 std::string_view HcpBaseVb::gen_var_name_vb() const {
-  if (const IoWire* w = io_wire(); w != nullptr && w->port_name) return *w->port_name;
+  if (const IoWire* w = io_wire(); w != nullptr && w->has_port_name()) return w->port_name();
   return std::visit([](const auto* c) { return c->ident.ident_base.get_abs_name(); }, rec_);
 }
 

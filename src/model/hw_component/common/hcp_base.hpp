@@ -4,7 +4,6 @@
 // assignment, and the per-kind answers of the assignment interface.
 
 #include <optional>
-#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -18,9 +17,13 @@ namespace velquin {
 
 class ModelArena;
 
+// The IO name is kept in the name table (as an entry's relative name), so
+// every component record stays small.
 struct IoMark {
-  std::string io_name;
+  uint32_t io_name_id = 0;
   bool is_input = false;
+
+  std::string_view io_name() const { return name_table_get(io_name_id).rel; }
 };
 
 // The events that drive a component; insertion order until sorted.
@@ -37,7 +40,7 @@ struct HcpAssign {
 
   void add_update_event(const UpdateEventIdent& ue) { update_pool.push_back(ue); }
   // Replaces an earlier mark.
-  void mark_as_io(bool is_input, std::string_view io_name) { io_mark = IoMark{std::string(io_name), is_input}; }
+  void mark_as_io(bool is_input, std::string_view io_name) { io_mark = IoMark{name_table_add(io_name, ""), is_input}; }
   bool is_marked_as_io() const { return io_mark.has_value(); }
 };
 
