@@ -166,8 +166,7 @@ TEST_F(NodeTest, UnsupportedStepsAbort) {
   EXPECT_EQ(abort_text([&] { m.get_ncp_node_mut(o).add_depend_node(a, std::nullopt); }), "OprNode has no triggers");
   EXPECT_EQ(abort_text([&] { m.get_ncp_node(o).get_node_triggers(); }), "OprNode has no triggers");
   EXPECT_EQ(abort_text([&] { m.dry_assign_asm_node(o); }),
-            "assertion `left == right` failed: assignment-node operation on another node kind\n  left: OPR_NODE\n "
-            "right: ASM_NODE");
+            "assertion `left == right` failed: node type mismatch\n  left: Opr\n right: Asm");
   // The aborted node went back into its store.
   EXPECT_EQ(node<AsmNode>(a).ident, a);
 }

@@ -17,6 +17,8 @@ constexpr std::array<std::string_view, 3> kSensText = {"clocked", "combinational
 constexpr std::array<std::string_view, 9> kNodeText = {"ASM_NODE", "STATE_NODE", "SYN_NODE",
                                                        "PSEUDO_NODE", "OPR_NODE", "WAITCOND_NODE",
                                                        "WAITCYCLE_NODE", "COUNTER_NODE", "START_NODE"};
+constexpr std::array<std::string_view, 9> kNodeVariant = {"Asm", "State", "Syn", "Pseudo", "Opr",
+                                                          "WaitCond", "WaitCycle", "Counter", "Start"};
 constexpr std::array<std::string_view, 16> kBlockText = {
     "SEQUENTIAL", "PARALLEL", "COND_IF", "COND_ELIF", "ZERO_COND_IF", "ZERO_COND_ELIF",
     "ZERO_SWITCH", "ZERO_SWITCH_CASE", "WHILE_LOOP", "DO_WHILE", "COUNTER_LOOP", "WAIT",
@@ -39,6 +41,7 @@ std::string_view kind_text(HwComponentType t) { return kHwText[static_cast<size_
 std::string_view variant_name(HwComponentType t) { return kHwVariant[static_cast<size_t>(t)]; }
 std::string_view sensitive_text(SensitiveType t) { return kSensText[static_cast<size_t>(t)]; }
 std::string_view kind_text(NodeType t) { return kNodeText[static_cast<size_t>(t)]; }
+std::string_view variant_name(NodeType t) { return kNodeVariant[static_cast<size_t>(t)]; }
 std::string_view kind_text(FlowBlockType t) { return kBlockText[static_cast<size_t>(t)]; }
 std::string_view variant_name(FlowBlockType t) { return kBlockVariant[static_cast<size_t>(t)]; }
 std::string_view variant_name(FlowBlockJoinPolicy t) { return kJoinVariant[static_cast<size_t>(t)]; }

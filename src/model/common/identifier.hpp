@@ -46,6 +46,7 @@ std::string_view kind_text(HwComponentType t);
 std::string_view variant_name(HwComponentType t);
 std::string_view sensitive_text(SensitiveType t);
 std::string_view kind_text(NodeType t);
+std::string_view variant_name(NodeType t);
 std::string_view kind_text(FlowBlockType t);
 std::string_view variant_name(FlowBlockType t);
 std::string_view variant_name(FlowBlockJoinPolicy t);

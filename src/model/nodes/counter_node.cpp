@@ -68,7 +68,8 @@ void CounterNode::assign_final(ModelArena& arena) {
     event(51, d.cond, d.sig, inc);
     // The last pass returns the count to zero, so that every entry into the
     // loop runs the full number of passes; later at the same priority, it wins
-    // over the increment.
+    // over the increment. A conditioned pass is ANDed into a "node_logic_expr"
+    // like the other node guards.
     const HcpIdent pass =
         d.cond ? arena.make_expression(false, "node_logic_expr", LogicOp::BitwiseAnd, *d.cond, d.sig, std::nullopt,
                                        std::nullopt)

@@ -35,7 +35,7 @@ NodeTriggers& triggers_in_store(ModelArena& arena, const NcpIdent& id) {
 template <class F>
 void with_taken_asm_node(ModelArena& arena, const NcpIdent& node, F&& step) {
   if (node.node_type != NodeType::Asm)
-    abort_eq("assignment-node operation on another node kind", kind_text(node.node_type), kind_text(NodeType::Asm));
+    abort_eq("node type mismatch", variant_name(node.node_type), variant_name(NodeType::Asm));
   Taken<AsmNode> n(arena.asm_nodes, node.ident_base.arena_handle, node.ident_base.global_id);
   step(*n);
 }

@@ -18,10 +18,6 @@ std::optional<NcpIdent> make_trigger_node(ModelArena& arena, const std::string& 
   return arena.make_opr_node(name, sig);
 }
 
-void append(std::vector<HcpIdent>& to, const std::vector<HcpIdent>& from) {
-  to.insert(to.end(), from.begin(), from.end());
-}
-
 }  // namespace
 
 void FlowBlockBase::push_sub_block(const FlowBlockIdent& child) {
@@ -42,15 +38,13 @@ void FlowBlockBase::push_basic_node(const NcpIdent& node) {
 void FlowBlockBase::build_common_hw(ModelArena& arena, const FlowBlockIdent& self) {
   std::vector<FlowBlockIdent> children = sub_blocks_i;
   children.insert(children.end(), con_blocks_i.begin(), con_blocks_i.end());
-  // One take per child hands it all four lists, in the order rst, hold, mrst, clk.
-  for (const FlowBlockIdent& c : children) {
-    FlowBlockObj child = arena.take_flow_block(c);
-    FlowBlockBase& cb = child.get_base_mut();
-    append(cb.rst_srcs, rst_srcs);
-    append(cb.hold_srcs, hold_srcs);
-    append(cb.mrst_srcs, mrst_srcs);
-    append(cb.clk_srcs, clk_srcs);
-  }
+  // Each inherited source is handed to every child in its own take (each take
+  // draws an identifier number), lists in the order rst, hold, mrst, clk.
+  using SrcList = std::vector<HcpIdent> FlowBlockBase::*;
+  for (SrcList list : {&FlowBlockBase::rst_srcs, &FlowBlockBase::hold_srcs, &FlowBlockBase::mrst_srcs,
+                       &FlowBlockBase::clk_srcs})
+    for (const HcpIdent& src : this->*list)
+      for (const FlowBlockIdent& c : children) (arena.take_flow_block(c).get_base_mut().*list).push_back(src);
   for (const FlowBlockIdent& c : children) arena.take_flow_block(c).build_hw_master();
 
   const uint64_t id = self.ident_base.global_id;
