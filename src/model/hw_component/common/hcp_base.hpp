@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/inline_first_vec.hpp"
 #include "model/common/identifier.hpp"
 #include "model/common/slice.hpp"
 #include "model/controller/clock_mode.hpp"
@@ -27,7 +28,7 @@ struct IoMark {
 };
 
 // The events that drive a component; insertion order until sorted.
-using UpdatePool = std::vector<UpdateEventIdent>;
+using UpdatePool = InlineFirstVec<UpdateEventIdent>;
 
 // Stable sort by ascending priority, then ascending sub-priority.
 void sort_events(UpdatePool& pool, const ModelArena& arena);
