@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/common/identifier.hpp"
-#include "model/common/opt_ncp_ident.hpp"
+#include "model/common/opt_ident.hpp"
 #include "model/hw_component/sp_reg/trigger_sig.hpp"
 
 namespace velquin {
