@@ -10,10 +10,12 @@
 
 namespace velquin {
 
-inline NodeType& kind_field(NcpIdent& v) { return v.node_type; }
 inline HwComponentType& kind_field(HcpIdent& v) { return v.hw_type; }
-inline NodeType kind_field(const NcpIdent& v) { return v.node_type; }
 inline HwComponentType kind_field(const HcpIdent& v) { return v.hw_type; }
+inline NodeType& kind_field(NcpIdent& v) { return v.node_type; }
+inline NodeType kind_field(const NcpIdent& v) { return v.node_type; }
+inline UeType& kind_field(UpdateEventIdent& v) { return v.ue_type; }
+inline UeType kind_field(const UpdateEventIdent& v) { return v.ue_type; }
 
 template <class T>
 class OptIdent {
@@ -49,5 +51,6 @@ class OptIdent {
 
 using OptNcpIdent = OptIdent<NcpIdent>;
 using OptHcpIdent = OptIdent<HcpIdent>;
+using OptUeIdent = OptIdent<UpdateEventIdent>;
 
 }  // namespace velquin

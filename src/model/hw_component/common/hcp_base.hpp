@@ -48,9 +48,9 @@ struct HcpAssign {
 // One pending assignment on its way to the destination's update pool.
 struct AssignMeta {
   HcpIdent des;
-  std::optional<HcpIdent> pending_pre_cond;
-  std::optional<UpdateEventIdent> ue;       // the root, replaced by each wrapping condition
-  std::optional<UpdateEventIdent> base_ue;  // the event as generated, never replaced
+  OptHcpIdent pending_pre_cond;
+  OptUeIdent ue;       // the root, replaced by each wrapping condition
+  OptUeIdent base_ue;  // the event as generated, never replaced
   ClockMode clk_mode = ClockMode::ClkUnused;
 
   // Wraps `ue` in a one-branch condition on `cond` after checking its clock rules.
