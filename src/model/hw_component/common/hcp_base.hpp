@@ -27,6 +27,8 @@ struct IoMark {
   std::string_view io_name() const { return name_table_get(io_name_id).rel; }
 };
 
+enum class IoState : uint8_t { Unmarked, Output, Input };
+
 // The events that drive a component; insertion order until sorted.
 using UpdatePool = InlineFirstVec<UpdateEventIdent>;
 
@@ -37,12 +39,21 @@ void remap_dep_hcps(UpdatePool& pool, const HcpMap& map, ModelArena& arena);
 
 struct HcpAssign {
   UpdatePool update_pool;
-  std::optional<IoMark> io_mark;
+  // The IO mark unpacked, so the record needs no optional wrapper.
+  uint32_t io_name_id = 0;
+  IoState io_state = IoState::Unmarked;
 
   void add_update_event(const UpdateEventIdent& ue) { update_pool.push_back(ue); }
   // Replaces an earlier mark.
-  void mark_as_io(bool is_input, std::string_view io_name) { io_mark = IoMark{name_table_add(io_name, ""), is_input}; }
-  bool is_marked_as_io() const { return io_mark.has_value(); }
+  void mark_as_io(bool is_input, std::string_view io_name) {
+    io_name_id = name_table_add(io_name, "");
+    io_state = is_input ? IoState::Input : IoState::Output;
+  }
+  bool is_marked_as_io() const { return io_state != IoState::Unmarked; }
+  std::optional<IoMark> io_mark() const {
+    if (!is_marked_as_io()) return std::nullopt;
+    return IoMark{io_name_id, io_state == IoState::Input};
+  }
 };
 
 // One pending assignment on its way to the destination's update pool.
