@@ -33,7 +33,7 @@ struct GroupingTest : HwTest {
 TEST_F(GroupingTest, GroupPoolNeverJoinsDescriptorsOfOneBatch) {
   AssignMeta a1 = meta(a), b2 = meta(b), a3 = meta(a);
   AssignMetaGrpPool pool;
-  pool.insert_asms(m, {a1, b2, a3});
+  pool.insert_asms(m, std::vector<AssignMeta>{a1, b2, a3});
   ASSERT_EQ(pool.groups.size(), 3u);
   EXPECT_EQ(pool.groups[0].des, a);
   EXPECT_EQ(pool.groups[1].des, b);
@@ -53,8 +53,8 @@ TEST_F(GroupingTest, GroupPoolJoinsAcrossBatchesOnlyJoinableEvents) {
   for (Row row : {Row{10, 1}, Row{20, 2}}) {
     AssignMeta x = meta(a), y = meta(a, row.second_priority);
     AssignMetaGrpPool pool;
-    pool.insert_asms(m, {x});
-    pool.insert_asms(m, {y});
+    pool.insert_asms(m, std::vector<AssignMeta>{x});
+    pool.insert_asms(m, std::vector<AssignMeta>{y});
     ASSERT_EQ(pool.groups.size(), row.groups) << row.second_priority;
     if (row.groups == 1) {
       EXPECT_EQ(pool.groups[0].update_events, (std::vector<UpdateEventIdent>{ue_of(x), ue_of(y)}));
@@ -65,7 +65,7 @@ TEST_F(GroupingTest, GroupPoolJoinsAcrossBatchesOnlyJoinableEvents) {
 TEST_F(GroupingTest, GroupedEventTakesItsFirstMembersCommonPart) {
   AssignMeta x = meta(a, 33);
   AssignMetaGrpPool pool;
-  pool.insert_asms(m, {x});
+  pool.insert_asms(m, std::vector<AssignMeta>{x});
   AssignMeta out = pool.gen_assign_metas(m).at(0);
   EXPECT_EQ(out.des, a);
   EXPECT_FALSE(out.pending_pre_cond.has_value());
@@ -82,9 +82,9 @@ TEST_F(GroupingTest, GroupedEventTakesItsFirstMembersCommonPart) {
 TEST_F(GroupingTest, IfPoolChainsPerDestination) {
   AssignMeta a1 = meta(a), b1 = meta(b), a2 = meta(a), d2 = meta(d), b3 = meta(b);
   AssignMetaIfPool pool;
-  pool.insert_asms(m, c1, c1, {a1, b1});
-  pool.insert_asms(m, c2, abs2, {a2, d2});
-  pool.insert_asms(m, std::nullopt, abs3, {b3});
+  pool.insert_asms(m, c1, c1, std::vector<AssignMeta>{a1, b1});
+  pool.insert_asms(m, c2, abs2, std::vector<AssignMeta>{a2, d2});
+  pool.insert_asms(m, std::nullopt, abs3, std::vector<AssignMeta>{b3});
   ASSERT_EQ(pool.groups.size(), 3u);
 
   const AssignMetaIfGroup& ga = pool.groups[0];
@@ -111,14 +111,15 @@ TEST_F(GroupingTest, IfPoolChainsPerDestination) {
   EXPECT_EQ(cd.update_events, (std::vector<OptUe>{ue_of(d2), std::nullopt}));
   EXPECT_EQ(cd.common.clk_src_i, clk);
 
-  EXPECT_EQ(abort_text([&] { pool.insert_asms(m, c2, abs2, {meta(a)}); }), "the number of cond and ue should match");
+  EXPECT_EQ(abort_text([&] { pool.insert_asms(m, c2, abs2, std::vector<AssignMeta>{meta(a)}); }),
+            "the number of cond and ue should match");
 }
 
 TEST_F(GroupingTest, SwitchPoolRecordsEveryLabel) {
   AssignMeta r0 = meta(a), r1 = meta(a);
   AssignMetaSwitchPool pool;
-  pool.insert_asms(m, c1, 0, {r0});
-  pool.insert_asms(m, c1, 1, {r1});
+  pool.insert_asms(m, c1, 0, std::vector<AssignMeta>{r0});
+  pool.insert_asms(m, c1, 1, std::vector<AssignMeta>{r1});
   pool.insert_asms(m, c1, 2, {});
   ASSERT_EQ(pool.groups.size(), 1u);
   std::vector<AssignMeta> out = pool.gen_assign_metas(m);

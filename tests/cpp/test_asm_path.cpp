@@ -19,7 +19,7 @@ struct AsmPathTest : HwTest {
     const NcpIdent& id = m.get_module(top).basic_nodes_i.back();
     return m.asm_nodes.get(id.ident_base.arena_handle, id.ident_base.global_id);
   }
-  const UeBasic& last_event() { return ue<UeBasic>(*last_node().asm_metas.at(0).ue); }
+  const UeBasic& last_event() { return ue<UeBasic>(*last_node().asm_metas[0].ue); }
 };
 
 TEST_F(AsmPathTest, EqualWidthsMakeOneNodeAndNoPoolEntry) {

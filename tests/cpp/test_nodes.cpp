@@ -410,7 +410,7 @@ TEST_F(AsmNodeTest, InstalledUnderTheGoverningStateMaskedByHoldAndReset) {
 TEST_F(AsmNodeTest, DryAssignInstallsUnconditionally) {
   NcpIdent a = m.make_asm_node(false, "a", m.get_hcp_assign(w).gen_asm_meta(c, std::nullopt, 0, 1, m));
   m.dry_assign_asm_node(a);
-  EXPECT_EQ(pool(w), std::vector<UpdateEventIdent>{*node<AsmNode>(a).asm_metas[0].base_ue});
+  EXPECT_EQ(pool(w), UpdatePool{*node<AsmNode>(a).asm_metas[0].base_ue});
 }
 
 TEST_F(AsmNodeTest, InstallationNeedsTheRightDependencies) {

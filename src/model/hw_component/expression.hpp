@@ -12,8 +12,8 @@ namespace velquin {
 struct Expression {
   static constexpr bool kTakeDrawsId = false;
   HcpIdent ident;
-  std::optional<HcpIdent> a;
-  std::optional<HcpIdent> b;
+  OptHcpIdent a;
+  OptHcpIdent b;
   HcpAssign hcp_assign;
   std::optional<int32_t> c;  // target width of an extension
   std::optional<Slice> a_slice;

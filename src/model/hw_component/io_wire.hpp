@@ -10,8 +10,8 @@ namespace velquin {
 struct IoWire {
   static constexpr bool kTakeDrawsId = false;
   HcpIdent ident;
-  std::optional<HcpIdent> actual_src_signal_i;
-  std::optional<HcpIdent> agent_src_signal_i;
+  OptHcpIdent actual_src_signal_i;
+  OptHcpIdent agent_src_signal_i;
   HcpAssign hcp_assign;
   uint32_t port_name_id = 0;  // name-table entry whose relative name is the port name; 0 = no port name
   int32_t bit_width = 0;

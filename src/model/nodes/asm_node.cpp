@@ -23,7 +23,7 @@ HcpIdent and_not_trigger(ModelArena& arena, const std::optional<HcpIdent>& p, co
   return and_term(arena, p, arena.make_expression_single(false, inv_name, LogicOp::BitwiseInvr, t, std::nullopt));
 }
 
-void check_has_assignments(const std::vector<AssignMeta>& metas) {
+void check_has_assignments(const InlineFirstVec<AssignMeta>& metas) {
   if (metas.empty()) abort_model("assertion failed: !self.asm_metas.is_empty()");
 }
 

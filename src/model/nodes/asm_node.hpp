@@ -2,8 +2,6 @@
 // An assignment node: the user's assignments, installed into their
 // destinations' update pools gated by the node they hang on, or always.
 
-#include <vector>
-
 #include "model/hw_component/common/hcp_base.hpp"
 #include "model/nodes/node_triggers.hpp"
 
@@ -13,7 +11,7 @@ struct AsmNode {
   static constexpr bool kTakeDrawsId = true;
   NcpIdent ident;
   NodeTriggers triggers;
-  std::vector<AssignMeta> asm_metas;
+  InlineFirstVec<AssignMeta> asm_metas;
 
   // The clock mode of the first assignment; ClkUnused without one.
   ClockMode get_clock_mode() const;

@@ -96,7 +96,7 @@ NcpIdent ModelArena::make_asm_node_many(std::string_view name, std::vector<Assig
   if (metas.empty()) abort_model("assertion failed: !metas.is_empty()");
   AsmNode n;
   n.ident = NcpIdent::make(NodeType::Asm, false, name);
-  n.asm_metas = std::move(metas);
+  for (const AssignMeta& meta : metas) n.asm_metas.push_back(meta);
   return insert_node(asm_nodes, std::move(n));
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/common/identifier.hpp"
+#include "model/common/opt_ident.hpp"
 #include "model/hw_component/sp_reg/trigger_sig.hpp"
 
 namespace velquin {
@@ -20,11 +21,11 @@ struct NodeDepend {
 
 struct NodeTriggers {
   std::vector<NodeDepend> depends;
-  std::optional<NcpIdent> hold_node;
-  std::optional<NcpIdent> int_reset_node;
-  std::optional<NcpIdent> int_start_node;
-  std::optional<NcpIdent> mrst_node;
-  std::optional<NcpIdent> clk_node;
+  OptNcpIdent hold_node;
+  OptNcpIdent int_reset_node;
+  OptNcpIdent int_start_node;
+  OptNcpIdent mrst_node;
+  OptNcpIdent clk_node;
 
   void add_depend_node(const NcpIdent& node, const std::optional<HcpIdent>& cond) { depends.push_back({node, cond}); }
 

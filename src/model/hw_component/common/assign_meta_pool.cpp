@@ -11,7 +11,7 @@ struct Incoming {
   UpdateEventIdent ue;
 };
 
-std::vector<Incoming> working_list(const std::vector<AssignMeta>& metas) {
+std::vector<Incoming> working_list(std::span<const AssignMeta> metas) {
   std::vector<Incoming> work;
   work.reserve(metas.size());
   for (const AssignMeta& m : metas) {
@@ -68,7 +68,7 @@ UpdateEventIdent insert_event(ArenaGroup<Rec>& store, Rec rec) {
 
 }  // namespace
 
-void AssignMetaGrpPool::insert_asms(ModelArena& arena, const std::vector<AssignMeta>& metas) {
+void AssignMetaGrpPool::insert_asms(ModelArena& arena, std::span<const AssignMeta> metas) {
   std::vector<Incoming> work = working_list(metas);
   for (AssignMetaGrpGroup& g : groups) {
     if (g.update_events.empty()) abort_model("update_events must be initialised before try_push_event");
@@ -91,7 +91,7 @@ std::vector<AssignMeta> AssignMetaGrpPool::gen_assign_metas(ModelArena& arena) c
 }
 
 void AssignMetaIfPool::insert_asms(ModelArena& arena, const std::optional<HcpIdent>& cond_rel, const HcpIdent& cond_abs,
-                                   const std::vector<AssignMeta>& metas) {
+                                   std::span<const AssignMeta> metas) {
   std::vector<Incoming> work = working_list(metas);
   for (AssignMetaIfGroup& g : groups) {
     if (g.cond_rel_vecs.size() != g.update_events.size()) abort_model("the number of cond and ue should match");
@@ -121,7 +121,7 @@ std::vector<AssignMeta> AssignMetaIfPool::gen_assign_metas(ModelArena& arena) co
 }
 
 void AssignMetaSwitchPool::insert_asms(ModelArena& arena, const HcpIdent& selector, int32_t match_val,
-                                       const std::vector<AssignMeta>& metas) {
+                                       std::span<const AssignMeta> metas) {
   std::vector<Incoming> work = working_list(metas);
   for (AssignMetaSwitchGroup& g : groups) {
     if (g.match_vals.size() != g.update_events.size()) abort_model("match_vals and update_events length must match");

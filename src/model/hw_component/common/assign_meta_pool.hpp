@@ -5,6 +5,7 @@
 // Descriptors arrive batch by batch (one statement list, branch or case each).
 
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "model/hw_component/common/hcp_base.hpp"
@@ -19,7 +20,7 @@ struct AssignMetaGrpGroup {
 struct AssignMetaGrpPool {
   std::vector<AssignMetaGrpGroup> groups;
 
-  void insert_asms(ModelArena& arena, const std::vector<AssignMeta>& metas);
+  void insert_asms(ModelArena& arena, std::span<const AssignMeta> metas);
   std::vector<AssignMeta> gen_assign_metas(ModelArena& arena) const;
 };
 
@@ -36,7 +37,7 @@ struct AssignMetaIfPool {
   // One branch: its own condition (absent for an else) and the condition
   // under which it is active.
   void insert_asms(ModelArena& arena, const std::optional<HcpIdent>& cond_rel, const HcpIdent& cond_abs,
-                   const std::vector<AssignMeta>& metas);
+                   std::span<const AssignMeta> metas);
   std::vector<AssignMeta> gen_assign_metas(ModelArena& arena) const;
 };
 
@@ -51,7 +52,7 @@ struct AssignMetaSwitchPool {
   std::vector<AssignMetaSwitchGroup> groups;
 
   void insert_asms(ModelArena& arena, const HcpIdent& selector, int32_t match_val,
-                   const std::vector<AssignMeta>& metas);
+                   std::span<const AssignMeta> metas);
   std::vector<AssignMeta> gen_assign_metas(ModelArena& arena) const;
 };
 

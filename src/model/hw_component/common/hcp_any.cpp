@@ -8,7 +8,7 @@
 namespace velquin {
 namespace {
 
-void remap_one(std::optional<HcpIdent>& ref, const HcpMap& map) {
+void remap_one(OptHcpIdent& ref, const HcpMap& map) {
   if (!ref) return;
   auto it = map.find(*ref);
   if (it != map.end()) ref = it->second;

@@ -62,7 +62,7 @@ class HcpRef {
                           ModelArena& arena) const;
   const UpdatePool& get_update_pool() const { return assign_->update_pool; }
   bool is_marked_as_io() const { return assign_->is_marked_as_io(); }
-  const std::optional<IoMark>& get_io_mark() const { return assign_->io_mark; }
+  std::optional<IoMark> get_io_mark() const { return assign_->io_mark(); }
   // Update-pool sources and clock sources, and a memory element's address;
   // an expression's operands instead.
   void gather_dep_hcps(const ModelArena& arena, HcpSet& set) const;

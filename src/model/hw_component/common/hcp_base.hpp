@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/inline_first_vec.hpp"
 #include "model/common/identifier.hpp"
 #include "model/common/slice.hpp"
 #include "model/controller/clock_mode.hpp"
@@ -26,8 +27,10 @@ struct IoMark {
   std::string_view io_name() const { return name_table_get(io_name_id).rel; }
 };
 
+enum class IoState : uint8_t { Unmarked, Output, Input };
+
 // The events that drive a component; insertion order until sorted.
-using UpdatePool = std::vector<UpdateEventIdent>;
+using UpdatePool = InlineFirstVec<UpdateEventIdent>;
 
 // Stable sort by ascending priority, then ascending sub-priority.
 void sort_events(UpdatePool& pool, const ModelArena& arena);
@@ -36,20 +39,29 @@ void remap_dep_hcps(UpdatePool& pool, const HcpMap& map, ModelArena& arena);
 
 struct HcpAssign {
   UpdatePool update_pool;
-  std::optional<IoMark> io_mark;
+  // The IO mark unpacked, so the record needs no optional wrapper.
+  uint32_t io_name_id = 0;
+  IoState io_state = IoState::Unmarked;
 
   void add_update_event(const UpdateEventIdent& ue) { update_pool.push_back(ue); }
   // Replaces an earlier mark.
-  void mark_as_io(bool is_input, std::string_view io_name) { io_mark = IoMark{name_table_add(io_name, ""), is_input}; }
-  bool is_marked_as_io() const { return io_mark.has_value(); }
+  void mark_as_io(bool is_input, std::string_view io_name) {
+    io_name_id = name_table_add(io_name, "");
+    io_state = is_input ? IoState::Input : IoState::Output;
+  }
+  bool is_marked_as_io() const { return io_state != IoState::Unmarked; }
+  std::optional<IoMark> io_mark() const {
+    if (!is_marked_as_io()) return std::nullopt;
+    return IoMark{io_name_id, io_state == IoState::Input};
+  }
 };
 
 // One pending assignment on its way to the destination's update pool.
 struct AssignMeta {
   HcpIdent des;
-  std::optional<HcpIdent> pending_pre_cond;
-  std::optional<UpdateEventIdent> ue;       // the root, replaced by each wrapping condition
-  std::optional<UpdateEventIdent> base_ue;  // the event as generated, never replaced
+  OptHcpIdent pending_pre_cond;
+  OptUeIdent ue;       // the root, replaced by each wrapping condition
+  OptUeIdent base_ue;  // the event as generated, never replaced
   ClockMode clk_mode = ClockMode::ClkUnused;
 
   // Wraps `ue` in a one-branch condition on `cond` after checking its clock rules.

@@ -37,6 +37,9 @@ void remap_one(HcpIdent& ref, const HcpMap& map) {
 void remap_one(std::optional<HcpIdent>& ref, const HcpMap& map) {
   if (ref) remap_one(*ref, map);
 }
+void remap_one(OptHcpIdent& ref, const HcpMap& map) {
+  if (ref) remap_one(*ref, map);
+}
 void remap_child(const std::optional<UpdateEventIdent>& child, const HcpMap& map, ModelArena& arena) {
   if (child) arena.take_ue(*child).remap_dep_hcps(map, arena);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/common/identifier.hpp"
+#include "model/common/opt_ident.hpp"
 #include "model/common/slice.hpp"
 #include "model/controller/clock_mode.hpp"
 
@@ -30,7 +31,7 @@ using HcpSet = std::unordered_set<HcpIdent>;
 using HcpMap = std::unordered_map<HcpIdent, HcpIdent>;
 
 struct UeCommon {
-  std::optional<HcpIdent> clk_src_i;
+  OptHcpIdent clk_src_i;
   uint64_t sub_priority = 0;
   int32_t priority = DEFAULT_UE_PRI_USER;
   UeType ue_type = UeType::Untype;
@@ -109,7 +110,7 @@ class TakenUe {
   int32_t get_priority() const { return get_ue_common().priority; }
   uint64_t get_sub_priority() const { return get_ue_common().sub_priority; }
   ClockMode get_clk_mode() const { return get_ue_common().clk_mode; }
-  const std::optional<HcpIdent>& get_clk_src_i() const { return get_ue_common().clk_src_i; }
+  const OptHcpIdent& get_clk_src_i() const { return get_ue_common().clk_src_i; }
   bool is_joinable(const UeCommon& other) const { return get_ue_common().is_joinable(other); }
   void set_priority(int32_t p) { get_ue_common_mut().priority = p; }
   void set_sub_priority(uint64_t p) { get_ue_common_mut().sub_priority = p; }
