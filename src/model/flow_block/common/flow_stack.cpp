@@ -79,7 +79,8 @@ void ModelArena::attach_basic_node_to_current_scope(const NcpIdent& node) {
     return;
   }
   if (!top_module) abort_model("add_basic_node_to_top_module: no top module set");
-  take_module(*top_module)->basic_nodes_i.push_back(node);
+  // Only a list grows: changed in place (taking a module draws nothing either way).
+  modules.get_mut(top_module->ident_base.arena_handle, top_module->ident_base.global_id).basic_nodes_i.push_back(node);
 }
 
 HcpIdent ModelArena::resolve_cond_slice(std::string_view name, const HcpIdent& cond_i,
