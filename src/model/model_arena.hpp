@@ -133,6 +133,8 @@ class ModelArena {
   // Nest aborts with "HwComponentType Nest is not HcpBase" / "... is not HCP-assignable".
   TakenHcp take_hcp(const HcpIdent& ident);
   HcpRef get_hcp_assign(const HcpIdent& ident) const;
+  // Full destination width of a component (its get_des_slice).
+  int32_t hcp_width_of(const HcpIdent& ident) const { return get_hcp_assign(ident).get_des_slice().size(); }
   void mark_as_io(const HcpIdent& ident, bool is_input, std::string_view io_name);
 
   // Untype aborts with "UpdateEventIdent has UeType::Untype".
@@ -302,8 +304,6 @@ class ModelArena {
   // ---- Complex components (complex_hardware) ----
   CcpBase take_ccp(const CcpIdent& ident);
   CcpIdent stamp_ccp_to_parent_module(CcpIdent ident);
-  // Full destination width of a component (its get_des_slice).
-  int32_t hcp_width_of(const HcpIdent& ident) const { return get_hcp_assign(ident).get_des_slice().size(); }
   // Takes the component, builds its flow-time hardware and puts it back.
   void build_ccp(const CcpIdent& ident);
   void mux_into_wire(const HcpIdent& des, const HcpIdent& if_true, const HcpIdent& if_false, const HcpIdent& cond);

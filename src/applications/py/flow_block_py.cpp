@@ -32,7 +32,7 @@ PyObject* gen_basic_assign_body(Args& a, ModelArena& m) {
   Slice range = src_slice.value_or(Slice{});
   if (!src.ident) {
     // An integer source is a constant as wide as the whole destination.
-    const int32_t width = m.get_hcp_assign(des).get_des_slice().size();
+    const int32_t width = m.hcp_width_of(des);
     src.ident = const_from_int(m, "const", src.int_value, width);
     range = Slice{0, width};
   }

@@ -19,7 +19,6 @@ LogicOp op_arg(const Args& a, int i) {
   return static_cast<LogicOp>(a.enum_index(i, kLogicOpCount, "LogicOp"));
 }
 
-int32_t full_width(const ModelArena& m, const HcpIdent& id) { return m.get_hcp_assign(id).get_des_slice().size(); }
 
 std::vector<uint64_t> limbs_arg(const Args& a, int i) {
   PyObject* o = a.raw(i);
@@ -117,8 +116,8 @@ PyObject* mk_expression_body(Args& a, ModelArena& m) {
                                             "(use mk_expression_single / mk_extend_bit / the assign path)"));
   if (!lhs.ident && !rhs.ident) raise_value_error("expression needs at least one signal operand, not two ints");
   // An int operand takes the full width of the other operand.
-  if (!lhs.ident) lhs.ident = const_from_int(m, name, lhs.int_value, full_width(m, *rhs.ident));
-  if (!rhs.ident) rhs.ident = const_from_int(m, name, rhs.int_value, full_width(m, *lhs.ident));
+  if (!lhs.ident) lhs.ident = const_from_int(m, name, lhs.int_value, m.hcp_width_of(*rhs.ident));
+  if (!rhs.ident) rhs.ident = const_from_int(m, name, rhs.int_value, m.hcp_width_of(*lhs.ident));
   return wrap(a.state(), m.make_expression(true, name, op, *lhs.ident, *rhs.ident, a_slice, b_slice));
 }
 VQ_ENTRY(mk_expression)
@@ -182,7 +181,7 @@ VQ_ENTRY(set_wire_default)
 // get_hw_bit_sz($self, hcp_i)
 const ArgSpec get_hw_bit_sz_args{"get_hw_bit_sz", {"hcp_i"}, 1, 1};
 PyObject* get_hw_bit_sz_body(Args& a, ModelArena& m) {
-  return PyLong_FromLong(full_width(m, a.hcp(0)));
+  return PyLong_FromLong(m.hcp_width_of(a.hcp(0)));
 }
 VQ_ENTRY(get_hw_bit_sz)
 

@@ -17,11 +17,11 @@ void route_glob_io_hw_comp(ModelArena& arena, const HcpIdent& component) {
   if (!mark->is_input) {
     HcpIdent cur = component;
     for (const ModuleIdent& p : path)
-      cur = make_routing_io_wire(arena, p, false, component.ident_base.get_abs_name(), hcp_des_width(arena, cur),
+      cur = make_routing_io_wire(arena, p, false, component.ident_base.get_abs_name(), arena.hcp_width_of(cur),
                                  component, cur);
     top_wire = cur;
   } else {
-    const int32_t width = hcp_des_width(arena, component);
+    const int32_t width = arena.hcp_width_of(component);
     std::optional<HcpIdent> prev;
     for (auto p = path.rbegin(); p != path.rend(); ++p) {
       prev = make_routing_io_wire(arena, *p, true, "anon", width, std::nullopt, prev);

@@ -35,12 +35,12 @@ HcpIdent route_io_base(ModelArena& arena, IoWireIndex& index, const ModuleIdent&
   for (size_t i = 0; i + 1 < src_path.size(); ++i) {
     const ModuleIdent& p = src_path[i];
     std::optional<HcpIdent> wire = index.find_reusable_io_wire(arena, p, src, false);
-    cur = wire ? *wire : make_routing_io_wire(arena, p, false, src_name, hcp_des_width(arena, cur), src, cur);
+    cur = wire ? *wire : make_routing_io_wire(arena, p, false, src_name, arena.hcp_width_of(cur), src, cur);
   }
   for (size_t i = reader_path.size() - 1; i-- > 0;) {
     const ModuleIdent& q = reader_path[i];
     std::optional<HcpIdent> wire = index.find_reusable_io_wire(arena, q, src, true);
-    cur = wire ? *wire : make_routing_io_wire(arena, q, true, src_name, hcp_des_width(arena, cur), src, cur);
+    cur = wire ? *wire : make_routing_io_wire(arena, q, true, src_name, arena.hcp_width_of(cur), src, cur);
   }
   return cur;
 }

@@ -115,8 +115,5 @@ HcpIdent make_routing_io_wire(ModelArena& arena, const ModuleIdent& module, bool
   return id;
 }
 
-int32_t hcp_des_width(const ModelArena& arena, const HcpIdent& ident) {
-  return arena.get_hcp_assign(ident).get_des_slice().size();
-}
 
 }  // namespace velquin

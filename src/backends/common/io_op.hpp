@@ -65,7 +65,4 @@ HcpIdent make_routing_io_wire(ModelArena& arena, const ModuleIdent& module, bool
                               int32_t width, const std::optional<HcpIdent>& actual_src,
                               const std::optional<HcpIdent>& agent_src);
 
-// Full destination width of a component.
-int32_t hcp_des_width(const ModelArena& arena, const HcpIdent& ident);
-
 }  // namespace velquin

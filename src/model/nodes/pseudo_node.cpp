@@ -19,7 +19,7 @@ void PseudoNode::assign_final(ModelArena& arena) {
                                             std::nullopt)
                     : term;
   }
-  const int32_t joined_width = arena.get_hcp_assign(*joined).get_des_slice().size();
+  const int32_t joined_width = arena.hcp_width_of(*joined);
   Taken<Expression> e(arena.expressions, expr.ident_base.arena_handle, expr.ident_base.global_id);
   if (e->op) abort_model("multiple expression assign detected");
   if (e->bit_width != joined_width)
