@@ -94,6 +94,8 @@ class ArenaGroup {
   T& get_mut(ArenaHandle h, uint64_t global_id) { return checked(h, global_id).value; }
 
   size_t size() const { return size_; }
+  // Removes every object and gives the memory back.
+  void clear() { destroy(); }
   const ArenaNode<T>& node_at(size_t i) const {
     auto [c, off] = locate(i);
     return chunks_[c][off];

@@ -82,4 +82,16 @@ ModuleIdent ModelArena::get_parent_module_ident(const ModuleIdent& module) const
   return modules.get(h, modules.node_at(h.index).owner_global_id).ident;
 }
 
+void ModelArena::drop_flow_data() {
+  for (size_t i = 0; i < modules.size(); ++i) {
+    Module& m = modules.get_mut(ArenaHandle{static_cast<uint32_t>(i), 0}, modules.node_at(i).owner_global_id);
+    m.flow_blocks_i = {};
+    m.basic_nodes_i = {};
+    m.start_node_i.reset();
+  }
+  for (int k = 0; k < kNodeTypeCount; ++k) with_ncp_store(static_cast<NodeType>(k), [](auto& store) { store.clear(); });
+  for (int k = 0; k < kFlowBlockTypeCount; ++k)
+    with_flow_block_store(static_cast<FlowBlockType>(k), [](auto& store) { store.clear(); });
+}
+
 }  // namespace velquin

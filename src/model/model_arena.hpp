@@ -128,6 +128,11 @@ class ModelArena {
   ModuleIdent get_parent_module_ident(const ModuleIdent& module) const;
   // Compiles the whole design once, from the top module down.
   void build_flow();
+  // Removes the control nodes and flow blocks and every module's lists of
+  // them. The Verilog backend calls it when it takes the model: emission reads
+  // only components, events, complex components and modules, and on a large
+  // design the nodes are a third of the model's memory.
+  void drop_flow_data();
 
   // ---- Components, update events and special registers (hw_component) ----
   // Nest aborts with "HwComponentType Nest is not HcpBase" / "... is not HCP-assignable".

@@ -37,7 +37,6 @@ TEST(Identifier, AbsoluteNamesCarryKindTextNameAndNumber) {
            Case{block.ident_base, cat("SEQUENTIAL_main_", block.ident_base.global_id), "main"},
            Case{arb.ident_base, cat("ARB_bus_", arb.ident_base.global_id), "bus"},
            Case{module.ident_base, cat("MODULE_top_", module.ident_base.global_id), "top"},
-           Case{ue.ident_base, cat("UE_COND_", ue.ident_base.global_id), ""},
        }) {
     EXPECT_EQ(c.base.get_abs_name(), c.abs);
     EXPECT_EQ(c.base.get_rel_name(), c.rel);
@@ -45,6 +44,9 @@ TEST(Identifier, AbsoluteNamesCarryKindTextNameAndNumber) {
   }
   EXPECT_FALSE(block.ident_base.is_user_com);
   EXPECT_FALSE(ue.ident_base.is_user_com);
+  EXPECT_EQ(ue.abs_name(), cat("UE_COND_", ue.ident_base.global_id));
+  EXPECT_EQ(ue.ident_base.get_rel_name(), "");
+  EXPECT_TRUE(ue.ident_base.arena_handle.is_unset());
   EXPECT_TRUE(module.ident_base.is_user_com);
   EXPECT_TRUE(block.chain_master);
   EXPECT_EQ(module.depth_level, 0u);

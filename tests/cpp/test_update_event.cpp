@@ -33,7 +33,7 @@ TEST_F(UpdateEventTest, BasicRecordsItsFields) {
   EXPECT_EQ(e.common.clk_mode, ClockMode::PosEdge);
   EXPECT_FALSE(e.common.clk_src_i.has_value());
   EXPECT_EQ(id.ident_base.get_rel_name(), "");
-  EXPECT_EQ(id.ident_base.get_abs_name(), cat("UE_BASIC_", id.ident_base.global_id));
+  EXPECT_EQ(id.abs_name(), cat("UE_BASIC_", id.ident_base.global_id));
   EXPECT_FALSE(id.ident_base.is_user_com);
 }
 

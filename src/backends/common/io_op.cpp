@@ -16,16 +16,18 @@ uint64_t mix(uint64_t x) {
 
 }  // namespace
 
-size_t IoWireIndex::home(uint64_t module, uint64_t src, uint8_t key_flags) const {
-  return mix(module * 0x9E3779B97F4A7C15ull ^ mix(src ^ key_flags)) & (slots_.size() - 1);
+size_t IoWireIndex::home(const Slot& key) const {
+  const uint64_t src = (uint64_t{key.src} << 8) | static_cast<uint8_t>(key.src_kind);
+  return mix(key.module * 0x9E3779B97F4A7C15ull ^ mix(src ^ (uint64_t{key.flags & kKeyFlags} << 40))) &
+         (slots_.size() - 1);
 }
 
-const IoWireIndex::Slot* IoWireIndex::find(uint64_t module, uint64_t src, uint8_t key_flags) const {
+const IoWireIndex::Slot* IoWireIndex::find(const Slot& key) const {
   if (slots_.empty()) return nullptr;
-  for (size_t i = home(module, src, key_flags);; i = (i + 1) & (slots_.size() - 1)) {
+  for (size_t i = home(key);; i = (i + 1) & (slots_.size() - 1)) {
     const Slot& s = slots_[i];
     if (!(s.flags & kUsed)) return nullptr;
-    if (s.module == module && s.src == src && (s.flags & kKeyFlags) == key_flags) return &s;
+    if (same_key(s, key)) return &s;
   }
 }
 
@@ -34,7 +36,7 @@ void IoWireIndex::grow() {
   slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
   for (const Slot& s : old) {
     if (!(s.flags & kUsed)) continue;
-    size_t i = home(s.module, s.src, s.flags & kKeyFlags);
+    size_t i = home(s);
     while (slots_[i].flags & kUsed) i = (i + 1) & (slots_.size() - 1);
     slots_[i] = s;
   }
@@ -50,12 +52,11 @@ bool IoWireIndex::before(const Slot& a, const Slot& b) {
 // Keeps the wire that comes first in the search order.
 void IoWireIndex::note(const Slot& entry) {
   if (2 * (used_ + 1) > slots_.size()) grow();
-  const uint8_t key_flags = entry.flags & kKeyFlags;
-  size_t i = home(entry.module, entry.src, key_flags);
+  size_t i = home(entry);
   for (;; i = (i + 1) & (slots_.size() - 1)) {
     Slot& s = slots_[i];
     if (!(s.flags & kUsed)) break;
-    if (s.module != entry.module || s.src != entry.src || (s.flags & kKeyFlags) != key_flags) continue;
+    if (!same_key(s, entry)) continue;
     if (before(entry, s)) s = entry;
     return;
   }
@@ -71,9 +72,10 @@ const IoWireIndex::Progress& IoWireIndex::catch_up(const ModelArena& arena, cons
     for (; count < list.size(); ++count) {
       const HcpIdent& id = list[count];
       const IoWire& w = arena.io_wires.get(id.ident_base.arena_handle, id.ident_base.global_id);
-      const Slot entry{module.ident_base.global_id,
-                       w.actual_src_signal_i ? w.actual_src_signal_i->ident_base.global_id : 0,
+      const Slot entry{module.ident_base.arena_handle.index,
+                       w.actual_src_signal_i ? w.actual_src_signal_i->ident_base.arena_handle.index : 0,
                        static_cast<uint32_t>(count),
+                       w.actual_src_signal_i ? w.actual_src_signal_i->hw_type : HwComponentType::Reg,
                        static_cast<uint8_t>(list_flag | kUsed | (w.is_input ? kInput : 0) |
                                             (w.actual_src_signal_i ? kHasSrc : 0))};
       if (w.actual_src_signal_i) {
@@ -92,8 +94,9 @@ const IoWireIndex::Progress& IoWireIndex::catch_up(const ModelArena& arena, cons
 std::optional<HcpIdent> IoWireIndex::find_reusable_io_wire(const ModelArena& arena, const ModuleIdent& module,
                                                             const HcpIdent& actual_src, bool is_input) {
   const Progress& progress = catch_up(arena, module);
-  const uint64_t mid = module.ident_base.global_id;
-  const Slot* match = find(mid, actual_src.ident_base.global_id, (is_input ? kInput : 0) | kHasSrc);
+  const Slot key{module.ident_base.arena_handle.index, actual_src.ident_base.arena_handle.index, 0,
+                 actual_src.hw_type, static_cast<uint8_t>((is_input ? kInput : 0) | kHasSrc)};
+  const Slot* match = find(key);
   const Slot& unsourced = progress.unsourced[is_input ? 1 : 0];
   if ((unsourced.flags & kUsed) && (match == nullptr || before(unsourced, *match)))
     abort_model("IoWire: actual_src_signal_i is None");

@@ -28,11 +28,14 @@ class IoWireIndex {
   // table is open-addressed and flat: routing a large design indexes millions
   // of wires, and a node per entry would cost more than the wires themselves.
   // Wires without an origin are kept per module instead, next to the progress.
+  // Module and origin are named by store positions (an origin also by its
+  // kind), which are unique within one model and keep a slot at 16 bytes.
   struct Slot {
-    uint64_t module = 0;  // global id
-    uint64_t src = 0;     // global id of the origin
-    uint32_t index = 0;   // position in the module's list
-    uint8_t flags = 0;    // kInput, kHasSrc, kUserList; kUsed unless the slot is free
+    uint32_t module = 0;     // position in the module store
+    uint32_t src = 0;        // position of the origin in its kind's store
+    uint32_t index = 0;      // position in the module's list
+    HwComponentType src_kind = HwComponentType::Reg;
+    uint8_t flags = 0;       // kInput, kHasSrc, kUserList; kUsed unless the slot is free
   };
   static constexpr uint8_t kInput = 1;
   static constexpr uint8_t kHasSrc = 2;
@@ -50,8 +53,12 @@ class IoWireIndex {
   // Indexes the wires added to the module since its last search.
   const Progress& catch_up(const ModelArena& arena, const ModuleIdent& module);
   void note(const Slot& entry);
-  const Slot* find(uint64_t module, uint64_t src, uint8_t key_flags) const;
-  size_t home(uint64_t module, uint64_t src, uint8_t key_flags) const;
+  static bool same_key(const Slot& a, const Slot& b) {
+    return a.module == b.module && a.src == b.src && a.src_kind == b.src_kind &&
+           (a.flags & kKeyFlags) == (b.flags & kKeyFlags);
+  }
+  const Slot* find(const Slot& key) const;
+  size_t home(const Slot& key) const;
   void grow();
 
   std::vector<Slot> slots_;

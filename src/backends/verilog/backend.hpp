@@ -15,7 +15,7 @@ enum class RoutingState : uint8_t { NotRouted, Routing, Routed };
 
 class BackendVerilog {
  public:
-  explicit BackendVerilog(ModelArena arena) : arena_(std::move(arena)) {}
+  explicit BackendVerilog(ModelArena arena) : arena_(std::move(arena)) { arena_.drop_flow_data(); }
 
   void emit(std::string_view output_dir, std::string_view top_file_name);
 

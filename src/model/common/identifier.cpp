@@ -105,8 +105,9 @@ CcpIdent CcpIdent::make(CcpType ccp_type, bool is_user_com, std::string_view nam
 UpdateEventIdent UpdateEventIdent::make(UeType ue_type) {
   IdentBase b;
   b.global_id = draw_global_id();
-  b.name_id = name_table_add("", cat(kind_text(ue_type), "_", b.global_id));
   return UpdateEventIdent{b, ue_type};
 }
+
+std::string UpdateEventIdent::abs_name() const { return cat(kind_text(ue_type), "_", ident_base.global_id); }
 
 }  // namespace velquin

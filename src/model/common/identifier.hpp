@@ -135,12 +135,17 @@ struct CcpIdent {
   bool operator==(const CcpIdent&) const = default;
 };
 
+// An event's names are not kept in the name table: its relative name is
+// empty and its absolute name "{kind}_{id}" follows from kind and number, so
+// `abs_name` forms it on demand (a large design has millions of events, and
+// nothing but diagnostics reads their names). `ident_base.name_id` stays 0.
 struct UpdateEventIdent {
   IdentBase ident_base;
   UeType ue_type = UeType::Untype;
 
-  // Draws a fresh number; the absolute name is "{kind}_{id}".
+  // Draws a fresh number.
   static UpdateEventIdent make(UeType ue_type);
+  std::string abs_name() const;
   bool operator==(const UpdateEventIdent&) const = default;
 };
 
