@@ -21,21 +21,24 @@ inline std::atomic<uint64_t> GLOBAL_MODEL_ID{0};
 inline uint64_t draw_global_id() { return GLOBAL_MODEL_ID.fetch_add(1, std::memory_order_relaxed); }
 
 struct ArenaHandle {
-  // 32-bit index: a store never holds 4G objects, and it keeps identifiers small.
-  uint32_t index = 0;
-  uint32_t generation = UINT32_MAX;
+  // Position in the store. Objects are never removed, so a position names one
+  // object for the life of its store; all ones marks an unset handle. 32 bits:
+  // a store never holds 4G objects, and it keeps identifiers small.
+  uint32_t index = UINT32_MAX;
 
-  bool is_unset() const { return generation == UINT32_MAX; }
+  bool is_unset() const { return index == UINT32_MAX; }
   bool operator==(const ArenaHandle&) const = default;
 };
 
+// A slot is the object alone: its identifier tells the owner (global_id) and
+// whether it is in place (an object in its slot has its handle set). A take
+// leaves a placeholder with the owner's global_id and an unset handle.
 template <class T>
 struct ArenaNode {
   T value;
-  uint32_t generation = 0;
-  bool is_taken = false;
-  // global_id of the object inserted here: catches identifiers of another model.
-  uint64_t owner_global_id = 0;
+
+  bool is_taken() const { return value.ident.ident_base.arena_handle.is_unset(); }
+  uint64_t owner_global_id() const { return value.ident.ident_base.global_id; }
 };
 
 // T has a member `ident` whose `ident_base` holds `global_id` and
@@ -63,12 +66,12 @@ class ArenaGroup {
   ~ArenaGroup() { destroy(); }
 
   ArenaHandle insert(T obj) {
-    ArenaHandle h{static_cast<uint32_t>(size_), 0};
+    if (size_ >= UINT32_MAX) abort_model("ArenaGroup: store is full");
+    ArenaHandle h{static_cast<uint32_t>(size_)};
     obj.ident.ident_base.arena_handle = h;
-    uint64_t gid = obj.ident.ident_base.global_id;
     auto [c, off] = locate(size_);
     if (c == chunks_.size()) chunks_.push_back(static_cast<ArenaNode<T>*>(::operator new(sizeof(ArenaNode<T>) << (kFirstChunkBits + c))));
-    new (chunks_[c] + off) ArenaNode<T>{std::move(obj), 0, false, gid};
+    new (chunks_[c] + off) ArenaNode<T>{std::move(obj)};
     ++size_;
     return h;
   }
@@ -76,16 +79,18 @@ class ArenaGroup {
   T take(ArenaHandle h, uint64_t global_id) {
     ArenaNode<T>& n = checked(h, global_id);
     if constexpr (T::kTakeDrawsId) draw_global_id();
-    n.is_taken = true;
     T out = std::move(n.value);
     n.value = T{};
+    n.value.ident.ident_base.global_id = global_id;
     return out;
   }
 
   void replace_back(ArenaHandle h, uint64_t global_id, T obj) {
     ArenaNode<T>& n = checked(h, global_id);
-    n.is_taken = false;
     n.value = std::move(obj);
+    // The slot's owner and position stay what they were at insertion.
+    n.value.ident.ident_base.global_id = global_id;
+    n.value.ident.ident_base.arena_handle = h;
   }
 
   const T& get(ArenaHandle h, uint64_t global_id) const {
@@ -125,9 +130,7 @@ class ArenaGroup {
     if (h.index >= size_) abort_model("ArenaHandle index out of range");
     auto [c, off] = locate(h.index);
     ArenaNode<T>& n = chunks_[c][off];
-    if (n.generation != h.generation)
-      abort_eq("ArenaHandle generation mismatch", std::to_string(n.generation), std::to_string(h.generation));
-    if (n.owner_global_id != global_id) abort_model("ArenaHandle: identifier does not belong to this model");
+    if (n.owner_global_id() != global_id) abort_model("ArenaHandle: identifier does not belong to this model");
     return n;
   }
 

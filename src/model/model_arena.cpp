@@ -79,12 +79,12 @@ ModuleIdent ModelArena::get_parent_module_ident(const ModuleIdent& module) const
   get_module(module);
   const ArenaHandle h = module.master_module_handle;
   if (h.index >= modules.size()) abort_model("ArenaHandle index out of range");
-  return modules.get(h, modules.node_at(h.index).owner_global_id).ident;
+  return modules.get(h, modules.node_at(h.index).owner_global_id()).ident;
 }
 
 void ModelArena::drop_flow_data() {
   for (size_t i = 0; i < modules.size(); ++i) {
-    Module& m = modules.get_mut(ArenaHandle{static_cast<uint32_t>(i), 0}, modules.node_at(i).owner_global_id);
+    Module& m = modules.get_mut(ArenaHandle{static_cast<uint32_t>(i)}, modules.node_at(i).owner_global_id());
     m.flow_blocks_i = {};
     m.basic_nodes_i = {};
     m.start_node_i.reset();

@@ -38,51 +38,49 @@ class OneReg : public testing::Test {
   ArenaHandle h = regs.insert(r);
 };
 
-TEST(ArenaGroup, InsertAppendsSlotsWithGenerationZeroAndWritesTheHandle) {
+TEST(ArenaGroup, InsertAppendsSlotsAndWritesTheHandle) {
   ArenaGroup<Reg> regs;
   for (uint32_t i = 0; i < 3; ++i) {
     Reg r = make_reg("r");
     uint64_t gid = r.ident.ident_base.global_id;
     ArenaHandle h = regs.insert(r);
     EXPECT_EQ(h.index, i);
-    EXPECT_EQ(h.generation, 0u);
     EXPECT_EQ(regs.get(h, gid).ident.ident_base.arena_handle, h);
-    EXPECT_FALSE(regs.node_at(i).is_taken);
-    EXPECT_EQ(regs.node_at(i).owner_global_id, gid);
+    EXPECT_FALSE(regs.node_at(i).is_taken());
+    EXPECT_EQ(regs.node_at(i).owner_global_id(), gid);
   }
   EXPECT_EQ(regs.size(), 3u);
 }
 
-TEST(ArenaGroup, UnsetHandleIsAllOnesGeneration) {
+TEST(ArenaGroup, UnsetHandleIsAllOnes) {
   ArenaHandle h;
   EXPECT_TRUE(h.is_unset());
-  EXPECT_EQ(h.index, 0u);
-  EXPECT_EQ(h.generation, 4294967295u);
+  EXPECT_EQ(h.index, 4294967295u);
+  EXPECT_FALSE(ArenaHandle{0}.is_unset());
 }
 
-TEST_F(OneReg, EveryAccessChecksIndexGenerationAndOwner) {
+TEST_F(OneReg, EveryAccessChecksIndexAndOwner) {
   const std::string out_of_range = "ArenaHandle index out of range";
-  const std::string generation = "assertion `left == right` failed: ArenaHandle generation mismatch\n  left: 0\n right: 4294967295";
   const std::string foreign = "ArenaHandle: identifier does not belong to this model";
   struct Case {
     ArenaHandle handle;
     uint64_t global_id;
     const std::string& message;
   };
-  for (const Case& c : {Case{ArenaHandle{1, 0}, gid, out_of_range}, Case{ArenaHandle{}, gid, generation},
+  for (const Case& c : {Case{ArenaHandle{1}, gid, out_of_range}, Case{ArenaHandle{}, gid, out_of_range},
                         Case{h, gid + 1000, foreign}}) {
     EXPECT_EQ(abort_message([&] { regs.take(c.handle, c.global_id); }), c.message);
     EXPECT_EQ(abort_message([&] { regs.replace_back(c.handle, c.global_id, Reg{}); }), c.message);
     EXPECT_EQ(abort_message([&] { regs.get(c.handle, c.global_id); }), c.message);
     EXPECT_EQ(abort_message([&] { regs.get_mut(c.handle, c.global_id); }), c.message);
   }
-  EXPECT_FALSE(regs.node_at(0).is_taken);
+  EXPECT_FALSE(regs.node_at(0).is_taken());
   EXPECT_EQ(regs.get(h, gid).ident, r.ident);
 }
 
 TEST_F(OneReg, TakeLeavesABlankPlaceholderAndReplaceBackRestores) {
   Reg out = regs.take(h, gid);
-  EXPECT_TRUE(regs.node_at(0).is_taken);
+  EXPECT_TRUE(regs.node_at(0).is_taken());
   EXPECT_EQ(out.bit_width, 8);
   EXPECT_EQ(out.ident.ident_base.get_abs_name(), r.ident.ident_base.get_abs_name());
   const Reg& placeholder = regs.node_at(0).value;
@@ -92,7 +90,7 @@ TEST_F(OneReg, TakeLeavesABlankPlaceholderAndReplaceBackRestores) {
 
   out.bit_width = 12;
   regs.replace_back(h, gid, std::move(out));
-  EXPECT_FALSE(regs.node_at(0).is_taken);
+  EXPECT_FALSE(regs.node_at(0).is_taken());
   EXPECT_EQ(regs.get(h, gid).bit_width, 12);
 }
 
@@ -104,7 +102,7 @@ TEST(ArenaGroup, ForeignIdentifierIsRefusedBeforeANumberIsDrawn) {
   EXPECT_EQ(abort_message([&] { nodes.take(h, n.ident.ident_base.global_id + 1); }),
             "ArenaHandle: identifier does not belong to this model");
   EXPECT_EQ(GLOBAL_MODEL_ID.load(), before);
-  EXPECT_FALSE(nodes.node_at(0).is_taken);
+  EXPECT_FALSE(nodes.node_at(0).is_taken());
 }
 
 // Each take of a node, flow block or complex component draws one number (its
@@ -145,10 +143,10 @@ TEST(ArenaGroup, TakeDrawsANumberOnlyForNodesFlowBlocksAndComplexComponents) {
 TEST_F(OneReg, TakenPutsTheObjectBackWhenTheScopeEnds) {
   {
     Taken<Reg> t(regs, h, gid);
-    EXPECT_TRUE(regs.node_at(0).is_taken);
+    EXPECT_TRUE(regs.node_at(0).is_taken());
     t->bit_width = 3;
   }
-  EXPECT_FALSE(regs.node_at(0).is_taken);
+  EXPECT_FALSE(regs.node_at(0).is_taken());
   EXPECT_EQ(regs.get(h, gid).bit_width, 3);
 }
 
@@ -159,7 +157,7 @@ TEST_F(OneReg, TakenPutsTheObjectBackWhenAnAbortUnwinds) {
               abort_model("boom");
             }),
             "boom");
-  EXPECT_FALSE(regs.node_at(0).is_taken);
+  EXPECT_FALSE(regs.node_at(0).is_taken());
   EXPECT_EQ(regs.get(h, gid).bit_width, 5);
   EXPECT_EQ(regs.get(h, gid).ident, r.ident);
 }
@@ -169,17 +167,17 @@ TEST_F(OneReg, TakenPutBackEarlyIsNotRepeated) {
     Taken<Reg> t(regs, h, gid);
     t->bit_width = 7;
     t.put_back();
-    EXPECT_FALSE(regs.node_at(0).is_taken);
+    EXPECT_FALSE(regs.node_at(0).is_taken());
     Taken<Reg> again(regs, h, gid);
     EXPECT_EQ(again->bit_width, 7);
   }
-  EXPECT_FALSE(regs.node_at(0).is_taken);
+  EXPECT_FALSE(regs.node_at(0).is_taken());
   EXPECT_EQ(regs.get(h, gid).bit_width, 7);
 }
 
 TEST(Taken, FailedTakeLeavesNothingToPutBack) {
   ArenaGroup<Reg> regs;
-  EXPECT_EQ(abort_message([&] { Taken<Reg> t(regs, ArenaHandle{0, 0}, 0); }), "ArenaHandle index out of range");
+  EXPECT_EQ(abort_message([&] { Taken<Reg> t(regs, ArenaHandle{0}, 0); }), "ArenaHandle index out of range");
   EXPECT_EQ(regs.size(), 0u);
 }
 

@@ -282,7 +282,7 @@ TEST_F(HcpBaseTest, TakenComponentGoesBackAlsoOnAbort) {
               t.bind_src(src8, std::nullopt, 0, 9, false, 0, std::nullopt, std::nullopt, m);
             }),
             "assertion failed: self.is_size_in_range_rel(b.get_size())");
-  EXPECT_FALSE(m.regs.node_at(r.ident_base.arena_handle.index).is_taken);
+  EXPECT_FALSE(m.regs.node_at(r.ident_base.arena_handle.index).is_taken());
   EXPECT_EQ(m.get_hcp_assign(r).get_des_slice(), (Slice{0, 8}));
   EXPECT_EQ(m.get_hcp_assign(r).get_rel_name(), "renamed");
 }

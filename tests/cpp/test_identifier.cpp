@@ -130,7 +130,7 @@ TEST(IdentifierNames, RenamingOneCopyLeavesOtherCopiesAlone) {
 TEST(IdentifierEquality, ArenaHandleRelativeNameAndUserFlagTakeNoPart) {
   HcpIdent a = HcpIdent::make(HwComponentType::Reg, SensitiveType::Clocked, true, "acc");
   HcpIdent b = a;
-  b.ident_base.arena_handle = ArenaHandle{7, 0};
+  b.ident_base.arena_handle = ArenaHandle{7};
   b.ident_base.is_user_com = false;
   b.ident_base.set_rel_name("other");
   EXPECT_EQ(a, b);
@@ -175,13 +175,13 @@ TEST(IdentifierEquality, EveryKindFieldTakesPart) {
   n.depth_level = 1;
   EXPECT_NE(m, n);
   n = m;
-  n.master_module_handle = ArenaHandle{0, 0};
+  n.master_module_handle = ArenaHandle{0};
   EXPECT_NE(m, n);
 }
 
 TEST(IdentifierEquality, ParentModuleTakesPart) {
   ModuleIdent top = ModuleIdent::make(true, "top");
-  top.ident_base.arena_handle = ArenaHandle{0, 0};
+  top.ident_base.arena_handle = ArenaHandle{0};
   HcpIdent a = HcpIdent::make(HwComponentType::Reg, SensitiveType::Clocked, true, "acc");
   HcpIdent b = a;
   b.set_parent_module(top);
@@ -216,7 +216,7 @@ TEST(IdentifierHash, UsesTheNumberAlone) {
   set.insert(a);
   set.insert(b);
   HcpIdent a2 = a;
-  a2.ident_base.arena_handle = ArenaHandle{3, 0};
+  a2.ident_base.arena_handle = ArenaHandle{3};
   set.insert(a2);
   EXPECT_EQ(set.size(), 2u);
   EXPECT_EQ(std::hash<HcpIdent>{}(a), std::hash<uint64_t>{}(a.ident_base.global_id));

@@ -45,7 +45,7 @@ TEST(ModelArenaModules, RootModuleHasDepthZeroAndNoParent) {
   ModuleIdent top = a.mk_module("top");
   EXPECT_EQ(top.depth_level, 0u);
   EXPECT_TRUE(top.master_module_handle.is_unset());
-  EXPECT_EQ(top.ident_base.arena_handle, (ArenaHandle{0, 0}));
+  EXPECT_EQ(top.ident_base.arena_handle, (ArenaHandle{0}));
   EXPECT_EQ(top.ident_base.get_abs_name(), cat("MODULE_top_", top.ident_base.global_id));
   EXPECT_TRUE(top.ident_base.is_user_com);
   const Module& m = a.get_module(top);
@@ -263,7 +263,7 @@ TEST(ModelArenaTake, ModuleIsBackInItsSlotAfterAnAbort) {
               abort_model("stop");
             }),
             "stop");
-  EXPECT_FALSE(a.modules.node_at(m.ident_base.arena_handle.index).is_taken);
+  EXPECT_FALSE(a.modules.node_at(m.ident_base.arena_handle.index).is_taken());
   EXPECT_TRUE(a.get_module(m).is_top_module);
   EXPECT_EQ(a.get_module(m).ident, m);
   a.set_top_module(m);

@@ -185,7 +185,7 @@ TEST_F(UpdateEventTest, TakeLeavesAPlaceholderAndPutsBack) {
     t.set_priority(43);
   }
   EXPECT_EQ(m.get_ue_common(id).priority, 43);
-  EXPECT_FALSE(m.ue_basics.node_at(id.ident_base.arena_handle.index).is_taken);
+  EXPECT_FALSE(m.ue_basics.node_at(id.ident_base.arena_handle.index).is_taken());
 }
 
 TEST_F(UpdateEventTest, UntypeIsRefused) {

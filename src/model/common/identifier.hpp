@@ -53,10 +53,11 @@ std::string_view variant_name(FlowBlockJoinPolicy t);
 std::string_view kind_text(CcpType t);
 std::string_view kind_text(UeType t);
 
+// 16 bytes, so that every identifier is 24: records hold many identifiers.
 struct IdentBase {
   uint64_t global_id = 0;
-  uint32_t name_id = 0;  // entry in the name table; 0 = both names empty
-  bool is_user_com = false;
+  uint32_t name_id : 31 = 0;  // entry in the name table; 0 = both names empty
+  bool is_user_com : 1 = false;
   ArenaHandle arena_handle;
 
   std::string_view get_abs_name() const { return name_table_get(name_id).abs; }
@@ -148,6 +149,10 @@ struct UpdateEventIdent {
   std::string abs_name() const;
   bool operator==(const UpdateEventIdent&) const = default;
 };
+
+static_assert(sizeof(IdentBase) == 16);
+static_assert(sizeof(HcpIdent) == 24 && sizeof(NcpIdent) == 24 && sizeof(UpdateEventIdent) == 24);
+static_assert(sizeof(FlowBlockIdent) == 24 && sizeof(CcpIdent) == 24 && sizeof(ModuleIdent) == 24);
 
 }  // namespace velquin
 

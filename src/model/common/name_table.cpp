@@ -34,6 +34,12 @@ struct Table {
   Table() { entries.append(NameEntry{}); }
 };
 
+// Identifiers keep an entry id in 31 bits.
+uint32_t checked(uint32_t id) {
+  if (id >= (1u << 31)) abort_model("name table is full");
+  return id;
+}
+
 Table& table() {
   static Table* t = new Table();  // leaked on purpose: identifiers may outlive static destruction
   return *t;
@@ -45,28 +51,28 @@ uint32_t name_table_add(std::string_view rel, std::string_view abs) {
   Table& t = table();
   std::lock_guard<std::mutex> g(t.lock);
   NameEntry e{t.store_text(rel), t.store_text(abs)};
-  return t.entries.append(e);
+  return checked(t.entries.append(e));
 }
 
 uint32_t name_table_add_embedded(std::string_view abs, size_t rel_pos, size_t rel_len) {
   Table& t = table();
   std::lock_guard<std::mutex> g(t.lock);
   std::string_view stored = t.store_text(abs);
-  return t.entries.append(NameEntry{stored.substr(rel_pos, rel_len), stored});
+  return checked(t.entries.append(NameEntry{stored.substr(rel_pos, rel_len), stored}));
 }
 
 uint32_t name_table_with_abs(uint32_t id, std::string_view abs) {
   Table& t = table();
   std::string_view rel = name_table_get(id).rel;
   std::lock_guard<std::mutex> g(t.lock);
-  return t.entries.append(NameEntry{rel, t.store_text(abs)});
+  return checked(t.entries.append(NameEntry{rel, t.store_text(abs)}));
 }
 
 uint32_t name_table_with_rel(uint32_t id, std::string_view rel) {
   Table& t = table();
   std::string_view abs = name_table_get(id).abs;
   std::lock_guard<std::mutex> g(t.lock);
-  return t.entries.append(NameEntry{t.store_text(rel), abs});
+  return checked(t.entries.append(NameEntry{t.store_text(rel), abs}));
 }
 
 const NameEntry& name_table_get(uint32_t id) {

@@ -11,7 +11,7 @@ namespace {
 template <class T>
 NcpIdent insert_node(ArenaGroup<T>& store, T node) {
   const ArenaHandle h = store.insert(std::move(node));
-  return store.get(h, store.node_at(h.index).owner_global_id).ident;
+  return store.get(h, store.node_at(h.index).owner_global_id()).ident;
 }
 
 NodeTriggers& triggers_in_store(ModelArena& arena, const NcpIdent& id) {
