@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "backends/verilog/backend.hpp"
 #include "hw_test_util.hpp"
 
 namespace velquin::test {
@@ -105,6 +106,34 @@ TEST_F(FlowBuild, RootSequenceStartsAfterTheStartNode) {
   const UeCond& guarded = ue<UeCond>(pool(r)[0]);
   ASSERT_EQ(guarded.cond_rel_vecs.size(), 1u);
   EXPECT_EQ(guarded.cond_rel_vecs[0]->hw_type, HwComponentType::StateReg) << "gated by the sequence's state flag";
+}
+
+// The backend drops control nodes and flow blocks when it takes the model;
+// the components and events they installed stay.
+TEST_F(FlowBuild, TheBackendKeepsTheComponentsAndEventsOnly) {
+  HcpIdent r = m.make_reg(true, "r", 8);
+  HcpIdent v = m.make_val(true, "v", 8, 7);
+  m.set_top_module(top);
+  m.untrack_module_at_com_init(top);
+  m.track_module_at_flow_init(top);
+  FlowBlockIdent s = m.make_flow_block_seq("main");
+  m.initialize_flow_block(s);
+  m.gen_basic_assign(r, v, std::nullopt, -1, -1);
+  m.finalize_flow_block(s, false);
+  m.untrack_module_at_flow_init(top);
+  m.build_flow();
+  const size_t ue_conds = m.ue_conds.size();
+  ASSERT_GT(m.asm_nodes.size(), 0u);
+  BackendVerilog be(std::move(m));
+  ModelArena& a = be.arena();
+  EXPECT_EQ(a.asm_nodes.size() + a.state_nodes.size() + a.start_nodes.size() + a.opr_nodes.size(), 0u);
+  EXPECT_EQ(a.fb_seqs.size(), 0u);
+  const Module& t = a.get_module(top);
+  EXPECT_TRUE(t.flow_blocks_i.empty());
+  EXPECT_TRUE(t.basic_nodes_i.empty());
+  EXPECT_FALSE(t.start_node_i.has_value());
+  EXPECT_EQ(a.ue_conds.size(), ue_conds);
+  EXPECT_EQ(a.get_hcp_assign(r).get_update_pool().size(), 1u);
 }
 
 }  // namespace

@@ -268,5 +268,29 @@ TEST(NameTable, EntryZeroHoldsTwoEmptyNames) {
   EXPECT_EQ(IdentBase{}.get_abs_name(), "");
 }
 
+// Every way an entry is made keeps both names apart, including names too long
+// for the compact embedded form and renamings of either name.
+TEST(NameTable, EntriesKeepBothNames) {
+  const std::string long_name(70000, 'x');
+  const std::string long_abs = cat("REG_", long_name, "_1");
+  const uint32_t plain = name_table_add("port", "");
+  const uint32_t pair = name_table_add("r", "REG_r_7");
+  const uint32_t embedded = name_table_add_embedded("REG_acc_12", 4, 3);
+  const uint32_t long_embedded = name_table_add_embedded(long_abs, 4, long_name.size());
+  const uint32_t new_abs = name_table_with_abs(embedded, "REG_acc_99");
+  const uint32_t new_rel = name_table_with_rel(embedded, "sum");
+  struct Case {
+    uint32_t id;
+    std::string_view rel;
+    std::string_view abs;
+  };
+  for (const Case& c : {Case{plain, "port", ""}, Case{pair, "r", "REG_r_7"}, Case{embedded, "acc", "REG_acc_12"},
+                        Case{long_embedded, long_name, long_abs}, Case{new_abs, "acc", "REG_acc_99"},
+                        Case{new_rel, "sum", "REG_acc_12"}}) {
+    EXPECT_EQ(name_table_get(c.id).rel, c.rel);
+    EXPECT_EQ(name_table_get(c.id).abs, c.abs);
+  }
+}
+
 }  // namespace
 }  // namespace velquin
