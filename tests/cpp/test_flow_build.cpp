@@ -21,6 +21,21 @@ struct FlowBuild : HwTest {
     ADD_FAILURE() << "no wire " << name;
     return {};
   }
+  // A register assigned in a root sequence of the top module, flow built.
+  HcpIdent build_root_sequence() {
+    HcpIdent r = m.make_reg(true, "r", 8);
+    HcpIdent v = m.make_val(true, "v", 8, 7);
+    m.set_top_module(top);
+    m.untrack_module_at_com_init(top);
+    m.track_module_at_flow_init(top);
+    FlowBlockIdent s = m.make_flow_block_seq("main");
+    m.initialize_flow_block(s);
+    m.gen_basic_assign(r, v, std::nullopt, -1, -1);
+    m.finalize_flow_block(s, false);
+    m.untrack_module_at_flow_init(top);
+    m.build_flow();
+    return r;
+  }
 };
 
 TEST_F(FlowBuild, NeedsATopModuleAndRunsOnce) {
@@ -91,17 +106,7 @@ TEST_F(FlowBuild, ResetsAndDefaultsAreBuiltInEveryModule) {
 }
 
 TEST_F(FlowBuild, RootSequenceStartsAfterTheStartNode) {
-  HcpIdent r = m.make_reg(true, "r", 8);
-  HcpIdent v = m.make_val(true, "v", 8, 7);
-  m.set_top_module(top);
-  m.untrack_module_at_com_init(top);
-  m.track_module_at_flow_init(top);
-  FlowBlockIdent s = m.make_flow_block_seq("main");
-  m.initialize_flow_block(s);
-  m.gen_basic_assign(r, v, std::nullopt, -1, -1);
-  m.finalize_flow_block(s, false);
-  m.untrack_module_at_flow_init(top);
-  m.build_flow();
+  HcpIdent r = build_root_sequence();
   ASSERT_EQ(pool(r).size(), 1u);
   const UeCond& guarded = ue<UeCond>(pool(r)[0]);
   ASSERT_EQ(guarded.cond_rel_vecs.size(), 1u);
@@ -111,17 +116,7 @@ TEST_F(FlowBuild, RootSequenceStartsAfterTheStartNode) {
 // The backend drops control nodes and flow blocks when it takes the model;
 // the components and events they installed stay.
 TEST_F(FlowBuild, TheBackendKeepsTheComponentsAndEventsOnly) {
-  HcpIdent r = m.make_reg(true, "r", 8);
-  HcpIdent v = m.make_val(true, "v", 8, 7);
-  m.set_top_module(top);
-  m.untrack_module_at_com_init(top);
-  m.track_module_at_flow_init(top);
-  FlowBlockIdent s = m.make_flow_block_seq("main");
-  m.initialize_flow_block(s);
-  m.gen_basic_assign(r, v, std::nullopt, -1, -1);
-  m.finalize_flow_block(s, false);
-  m.untrack_module_at_flow_init(top);
-  m.build_flow();
+  HcpIdent r = build_root_sequence();
   const size_t ue_conds = m.ue_conds.size();
   ASSERT_GT(m.asm_nodes.size(), 0u);
   BackendVerilog be(std::move(m));
