@@ -1,11 +1,16 @@
 """Scaling benchmark: N registers with module-level assignments spread over
-sub-modules, each register reading a register of a sibling module.
+sub-modules of 1000 registers each. Register i of a module is assigned
+r_i + x (an expression of its own module), where x is register i of the next module when i is a multiple of
+CROSS (a read that crosses modules and is routed through an output and an
+input port), else register i-1 of its own module.
 
-Prints, per N, the seconds spent describing the design, in build_flow and in
+Prints, per design, the seconds spent describing it, in build_flow and in
 emit, the bytes written, the number of Python method calls and the peak
-resident memory. Each N runs in its own process so peaks do not mix.
+resident memory. Each run has its own process so peaks do not mix.
 
-Usage: python bench/bench_design.py [N ...]   (default 10000 100000 1000000)
+Usage: python bench/bench_design.py [--cross K ...] [N ...]
+  default: N = 10000 100000 1000000, each with CROSS = 1 (every read crosses
+  modules, the routing stress case) and CROSS = 10 (one read in ten crosses).
 """
 
 import os
@@ -18,7 +23,7 @@ import time
 REGS_PER_MODULE = 1000
 
 
-def run_one(n):
+def run_one(n, cross):
     import _velquin as vq
 
     calls = 0
@@ -36,15 +41,19 @@ def run_one(n):
         regs = [arena.mk_reg(f"r{i}", 8) for i in range(min(REGS_PER_MODULE, n - m * REGS_PER_MODULE))]
         arena.untrack_module_at_com_init(mod)
         calls += 2 + len(regs)
-        mods.append(regs)
+        mods.append((mod, regs))
     plus = vq.LogicOp.ArithPlus
-    for m, regs in enumerate(mods):
-        other = mods[(m + 1) % len(mods)]
+    for m, (mod, regs) in enumerate(mods):
+        other = mods[(m + 1) % len(mods)][1]
+        # The expressions belong to the register's module; the assignments
+        # themselves are module-level and go to the top module.
+        arena.track_module_at_com_init(mod)
         for i, r in enumerate(regs):
-            # r <= r + (register of the next module): crosses module boundaries.
-            e = arena.mk_expression("e", plus, r, other[i % len(other)])
+            x = other[i % len(other)] if i % cross == 0 else regs[i - 1]
+            e = arena.mk_expression("e", plus, r, x)
             arena.gen_basic_assign(r, e)
-            calls += 2
+        arena.untrack_module_at_com_init(mod)
+        calls += 2 + 2 * len(regs)
     arena.untrack_module_at_com_init(top)
     calls += 1
     t1 = time.perf_counter()
@@ -57,19 +66,25 @@ def run_one(n):
         written = sum(os.path.getsize(os.path.join(out, f)) for f in os.listdir(out))
     peak_mb = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
     print(
-        f"N={n:>8}  describe {t1 - t0:7.3f}s ({(t1 - t0) / calls * 1e6:5.2f} us/call, {calls} calls)  "
+        f"N={n:>8} cross 1/{cross:<3} describe {t1 - t0:7.3f}s ({(t1 - t0) / calls * 1e6:5.2f} us/call, {calls} calls)  "
         f"build_flow {t2 - t1:7.3f}s  emit {t3 - t2:7.3f}s  bytes {written:>11}  peak {peak_mb:7.1f} MB",
         flush=True,
     )
 
 
 def main(argv):
-    if len(argv) == 3 and argv[1] == "--one":
-        run_one(int(argv[2]))
+    if len(argv) == 4 and argv[1] == "--one":
+        run_one(int(argv[2]), int(argv[3]))
         return 0
-    sizes = [int(a) for a in argv[1:]] or [10_000, 100_000, 1_000_000]
-    for n in sizes:
-        subprocess.run([sys.executable, "-u", __file__, "--one", str(n)], check=True)
+    args = argv[1:]
+    crosses = []
+    while args[:1] == ["--cross"]:
+        crosses.append(int(args[1]))
+        args = args[2:]
+    sizes = [int(a) for a in args] or [10_000, 100_000, 1_000_000]
+    for cross in crosses or [1, 10]:
+        for n in sizes:
+            subprocess.run([sys.executable, "-u", __file__, "--one", str(n), str(cross)], check=True)
     return 0
 
 
