@@ -51,8 +51,9 @@ struct Table {
       text_left = n;
     }
     char* out = text;
-    std::memcpy(out, a.data(), a.size());
-    std::memcpy(out + a.size(), b.data(), b.size());
+    // An empty view may have no data pointer, which memcpy must not get.
+    if (!a.empty()) std::memcpy(out, a.data(), a.size());
+    if (!b.empty()) std::memcpy(out + a.size(), b.data(), b.size());
     text += size;
     text_left -= size;
     return out;
