@@ -1,6 +1,7 @@
 """BackendVerilog from Python: taking the model out of an arena, emit, the
 failures of both, and the thread binding."""
 
+import re
 import subprocess
 import sys
 import textwrap
@@ -179,3 +180,26 @@ def test_arena_busy_in_another_call_is_refused():
     # The arena kept its model.
     with pytest.raises(ABORT, match="top_module is already set"):
         arena.set_top_module(arena.mk_module("again"))
+
+
+@pytest.mark.parametrize("clash", ["out", "clk"])
+def test_two_ports_of_one_name_are_refused_before_routing(tmp_path, clash):
+    """Two marks of one IO name (also a user mark named like the built-in clock)
+    would declare one port twice: emit aborts, writes nothing, and says so again."""
+    arena = vq.ModelArena()
+    top = arena.mk_module("top")
+    arena.set_top_module(top)
+    arena.track_module_at_com_init(top)
+    a = arena.mk_reg("a", 1)
+    b = arena.mk_reg("b", 1)
+    arena.mark_as_io(a, False, "out")
+    arena.mark_as_io(b, False, clash)
+    arena.untrack_module_at_com_init(top)
+    arena.build_flow()
+    backend = vq.BackendVerilog(arena)
+    message = f'route_glob_io_model: IO name "{clash}" is marked on two components'
+    for _ in range(2):
+        with pytest.raises(ABORT, match=f"^{re.escape(message)}$"):
+            backend.emit(str(tmp_path), "design")
+    assert list(tmp_path.iterdir()) == []
+

@@ -271,6 +271,30 @@ def test_io_marks(arena):
         arena.mark_as_io(r, 1, "x")
 
 
+# An IO name is printed as a port name of the top module as it stands.
+NOT_IDENT = "io_name must be a Verilog identifier (a letter or _, then letters, digits, _ or $), got "
+KEYWORD = "io_name must not be a Verilog keyword, got "
+
+
+@pytest.mark.parametrize(
+    "name, message",
+    [(n, NOT_IDENT) for n in ["", "1a", "a b", "a-b", "\\esc", "$a", "ä"]]
+    + [(n, KEYWORD) for n in ["module", "reg", "bit", "logic", "always_ff", "xor"]],
+)
+def test_io_name_must_be_a_plain_verilog_identifier(arena, name, message):
+    r = arena.mk_reg("r", 8)
+    with value_error(message + repr(name)):
+        arena.mark_as_io(r, False, name)
+    assert arena.is_marked_as_io(r) is False
+
+
+@pytest.mark.parametrize("name", ["a", "_x", "data$1", "Module", "bits", "reg_out"])
+def test_io_name_accepted(arena, name):
+    r = arena.mk_reg("r", 8)
+    arena.mark_as_io(r, False, name)
+    assert arena.is_marked_as_io(r) is True
+
+
 def test_reset_and_default(arena):
     r = arena.mk_reg("r", 8)
     w = arena.mk_wire("w", 8)

@@ -10,6 +10,12 @@ void raise_value_error(const std::string& msg) {
   throw PyErrSet{};
 }
 
+void raise_value_error_repr(const char* prefix, PyObject* obj) {
+  PyRef r = check(PyObject_Repr(obj));
+  PyErr_Format(PyExc_ValueError, "%s%U", prefix, r.get());
+  throw PyErrSet{};
+}
+
 Args::Args(const ArgSpec& spec, ModuleState* st, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames)
     : spec_(spec), st_(st) {
   if (nargs > spec.count) {

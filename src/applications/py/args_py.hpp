@@ -59,5 +59,7 @@ class Args {
 };
 
 [[noreturn]] void raise_value_error(const std::string& msg);
+// ValueError "{prefix}{repr(obj)}".
+[[noreturn]] void raise_value_error_repr(const char* prefix, PyObject* obj);
 
 }  // namespace velquin::py

@@ -5,6 +5,7 @@
 #include "applications/py/ident_py.hpp"
 #include "applications/py/model_arena_py.hpp"
 #include "applications/py/operand_py.hpp"
+#include "backends/verilog/verilog_names.hpp"
 
 namespace velquin::py {
 namespace {
@@ -150,7 +151,15 @@ VQ_ENTRY(mk_extend_bit)
 // mark_as_io($self, hcp_i, is_input, io_name)
 const ArgSpec mark_as_io_args{"mark_as_io", {"hcp_i", "is_input", "io_name"}, 3, 3};
 PyObject* mark_as_io_body(Args& a, ModelArena& m) {
-  m.mark_as_io(a.hcp(0), a.boolean(1), a.str(2));
+  const HcpIdent hcp = a.hcp(0);
+  const bool is_input = a.boolean(1);
+  const std::string_view io_name = a.str(2);
+  // The name becomes a port name of the top module as it stands.
+  if (!is_simple_verilog_identifier(io_name))
+    raise_value_error_repr("io_name must be a Verilog identifier (a letter or _, then letters, digits, _ or $), got ",
+                           a.raw(2));
+  if (is_verilog_keyword(io_name)) raise_value_error_repr("io_name must not be a Verilog keyword, got ", a.raw(2));
+  m.mark_as_io(hcp, is_input, io_name);
   return none();
 }
 VQ_ENTRY(mark_as_io)

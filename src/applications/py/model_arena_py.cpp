@@ -40,11 +40,8 @@ namespace {
 const ArgSpec mk_module_args{"mk_module", {"name"}, 1, 1};
 PyObject* mk_module_body(Args& a, ModelArena& m) {
   std::string_view name = a.str(0);
-  if (name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) {
-    PyRef r = check(PyObject_Repr(a.raw(0)));
-    PyErr_Format(PyExc_ValueError, "module name must not contain a path separator or NUL: %U", r.get());
-    throw PyErrSet{};
-  }
+  if (name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos)
+    raise_value_error_repr("module name must not contain a path separator or NUL: ", a.raw(0));
   return wrap(a.state(), m.mk_module(name));
 }
 VQ_ENTRY(mk_module)

@@ -1,5 +1,8 @@
 #include "backends/common/glob_routing.hpp"
 
+#include <string_view>
+#include <unordered_set>
+
 #include "backends/common/graph.hpp"
 #include "backends/common/io_op.hpp"
 #include "model/model_arena.hpp"
@@ -33,21 +36,38 @@ void route_glob_io_hw_comp(ModelArena& arena, const HcpIdent& component) {
   port->port_name_id = mark->io_name_id;
 }
 
-}  // namespace
-
-void route_glob_io_model(ModelArena& arena) {
+// The IO-marked components, module by module depth first; within a module by
+// kind, generated list before user list.
+std::vector<HcpIdent> marked_components(const ModelArena& arena) {
   if (!arena.top_module) abort_model("route_glob_io_model: no top module set");
+  std::vector<HcpIdent> marked;
   DfsModuleIter modules(*arena.top_module);
   while (std::optional<ModuleIdent> m = modules.next_module(arena)) {
-    std::vector<HcpIdent> marked;
     const Module& mod = arena.get_module(*m);
     for (int k = 0; k < kHwComponentTypeCount; ++k) {
       for (const auto* list : {&mod.internal_hcps[k], &mod.user_hcps[k]})
         for (const HcpIdent& id : *list)
           if (arena.get_hcp_assign(id).is_marked_as_io()) marked.push_back(id);
     }
-    for (const HcpIdent& c : marked) route_glob_io_hw_comp(arena, c);
   }
+  return marked;
+}
+
+}  // namespace
+
+void check_glob_io_names(const ModelArena& arena) {
+  if (!arena.top_module) return;  // internal routing, which runs first, reports it
+  std::unordered_set<std::string_view> names;
+  for (const HcpIdent& c : marked_components(arena)) {
+    const std::string_view name = arena.get_hcp_assign(c).get_io_mark()->io_name();
+    if (!names.insert(name).second)
+      abort_model(cat("route_glob_io_model: IO name \"", name, "\" is marked on two components"));
+  }
+}
+
+void route_glob_io_model(ModelArena& arena) {
+  // Routing adds IO wires but no marks, so the marked components can be gathered first.
+  for (const HcpIdent& c : marked_components(arena)) route_glob_io_hw_comp(arena, c);
 }
 
 }  // namespace velquin

@@ -34,6 +34,7 @@ void BackendVerilog::emit(std::string_view output_dir, std::string_view top_file
 
 void BackendVerilog::phase_route() {
   if (routing_ == RoutingState::Routed) return;
+  check_glob_io_names(arena_);
   routing_ = RoutingState::Routing;
   route_and_remap_io_model(arena_);
   route_glob_io_model(arena_);
