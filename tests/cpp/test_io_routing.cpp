@@ -184,7 +184,7 @@ TEST_F(RoutingTest, IoMarksDeepInTheTreeReachTheTop) {
   leave(a1);
   leave(a);
   finish();
-  route_glob_io_model(m);
+  route_glob_io_model(m, io_marked_components(m));
   EXPECT_EQ(wires_of(a1), (std::vector<WireView>{
                               {"IO_WIRE_IO_OUT_REG_o_#_#", false, "REG_o_#", "REG_o_#", "-"},
                               {"IO_WIRE_IO_IN_anon_#", true, "-", "IO_WIRE_IO_IN_anon_#", "-"},
@@ -212,7 +212,7 @@ TEST_F(RoutingTest, IoMarkInTheTopMakesOnePort) {
   HcpIdent r = m.make_reg(true, "r", 8);
   m.mark_as_io(r, false, "result");
   finish();
-  route_glob_io_model(m);
+  route_glob_io_model(m, io_marked_components(m));
   // Registers come before the clock and reset wires.
   EXPECT_EQ(wires_of(top), (std::vector<WireView>{
                                {"IO_WIRE_IO_OUT_REG_r_#_#", false, "REG_r_#", "REG_r_#", "result"},
@@ -245,7 +245,7 @@ TEST_F(RoutingTest, ReusableWireIsTheFirstMatchAndNeverAWireWithoutOrigin) {
 TEST_F(RoutingTest, PassesRefuseAModelWithoutTop) {
   ModelArena empty;
   EXPECT_EQ(abort_text([&] { route_and_remap_io_model(empty); }), "route_and_remap_io_model: no top module set");
-  EXPECT_EQ(abort_text([&] { route_glob_io_model(empty); }), "route_glob_io_model: no top module set");
+  EXPECT_EQ(abort_text([&] { route_glob_io_model(empty, io_marked_components(empty)); }), "route_glob_io_model: no top module set");
 }
 
 }  // namespace

@@ -36,11 +36,11 @@ void route_glob_io_hw_comp(ModelArena& arena, const HcpIdent& component) {
   port->port_name_id = mark->io_name_id;
 }
 
-// The IO-marked components, module by module depth first; within a module by
-// kind, generated list before user list.
-std::vector<HcpIdent> marked_components(const ModelArena& arena) {
-  if (!arena.top_module) abort_model("route_glob_io_model: no top module set");
+}  // namespace
+
+std::vector<HcpIdent> io_marked_components(const ModelArena& arena) {
   std::vector<HcpIdent> marked;
+  if (!arena.top_module) return marked;  // routing reports it
   DfsModuleIter modules(*arena.top_module);
   while (std::optional<ModuleIdent> m = modules.next_module(arena)) {
     const Module& mod = arena.get_module(*m);
@@ -53,21 +53,18 @@ std::vector<HcpIdent> marked_components(const ModelArena& arena) {
   return marked;
 }
 
-}  // namespace
-
-void check_glob_io_names(const ModelArena& arena) {
-  if (!arena.top_module) return;  // internal routing, which runs first, reports it
+void check_glob_io_names(const ModelArena& arena, std::span<const HcpIdent> marked) {
   std::unordered_set<std::string_view> names;
-  for (const HcpIdent& c : marked_components(arena)) {
+  for (const HcpIdent& c : marked) {
     const std::string_view name = arena.get_hcp_assign(c).get_io_mark()->io_name();
     if (!names.insert(name).second)
       abort_model(cat("route_glob_io_model: IO name \"", name, "\" is marked on two components"));
   }
 }
 
-void route_glob_io_model(ModelArena& arena) {
-  // Routing adds IO wires but no marks, so the marked components can be gathered first.
-  for (const HcpIdent& c : marked_components(arena)) route_glob_io_hw_comp(arena, c);
+void route_glob_io_model(ModelArena& arena, std::span<const HcpIdent> marked) {
+  if (!arena.top_module) abort_model("route_glob_io_model: no top module set");
+  for (const HcpIdent& c : marked) route_glob_io_hw_comp(arena, c);
 }
 
 }  // namespace velquin

@@ -34,10 +34,12 @@ void BackendVerilog::emit(std::string_view output_dir, std::string_view top_file
 
 void BackendVerilog::phase_route() {
   if (routing_ == RoutingState::Routed) return;
-  check_glob_io_names(arena_);
+  // Checked before anything changes, so a refused model is left unrouted.
+  const std::vector<HcpIdent> marked = io_marked_components(arena_);
+  check_glob_io_names(arena_, marked);
   routing_ = RoutingState::Routing;
   route_and_remap_io_model(arena_);
-  route_glob_io_model(arena_);
+  route_glob_io_model(arena_, marked);
   routing_ = RoutingState::Routed;
 }
 
