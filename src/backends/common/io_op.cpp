@@ -16,30 +16,44 @@ uint64_t mix(uint64_t x) {
 
 }  // namespace
 
-size_t IoWireIndex::home(const Slot& key) const {
-  const uint64_t src = (uint64_t{key.src} << 8) | static_cast<uint8_t>(key.src_kind);
-  return mix(key.module * 0x9E3779B97F4A7C15ull ^ mix(src ^ (uint64_t{key.flags & kKeyFlags} << 40))) &
-         (slots_.size() - 1);
+size_t IoWireIndex::ModuleIndex::home(const Slot& key) const {
+  const uint64_t k = (uint64_t{key.src} << 16) | (uint64_t{static_cast<uint8_t>(key.src_kind)} << 8) |
+                     (key.flags & kKeyFlags);
+  return mix(k) & (slots.size() - 1);
 }
 
-const IoWireIndex::Slot* IoWireIndex::find(const Slot& key) const {
-  if (slots_.empty()) return nullptr;
-  for (size_t i = home(key);; i = (i + 1) & (slots_.size() - 1)) {
-    const Slot& s = slots_[i];
+const IoWireIndex::Slot* IoWireIndex::ModuleIndex::find(const Slot& key) const {
+  if (slots.empty()) return nullptr;
+  for (size_t i = home(key);; i = (i + 1) & (slots.size() - 1)) {
+    const Slot& s = slots[i];
     if (!(s.flags & kUsed)) return nullptr;
     if (same_key(s, key)) return &s;
   }
 }
 
-void IoWireIndex::grow() {
-  std::vector<Slot> old = std::move(slots_);
-  slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+void IoWireIndex::ModuleIndex::grow() {
+  std::vector<Slot> old = std::move(slots);
+  slots.assign(old.empty() ? 16 : old.size() * 2, Slot{});
   for (const Slot& s : old) {
     if (!(s.flags & kUsed)) continue;
     size_t i = home(s);
-    while (slots_[i].flags & kUsed) i = (i + 1) & (slots_.size() - 1);
-    slots_[i] = s;
+    while (slots[i].flags & kUsed) i = (i + 1) & (slots.size() - 1);
+    slots[i] = s;
   }
+}
+
+void IoWireIndex::ModuleIndex::note(const Slot& entry) {
+  if (2 * (used + 1) > slots.size()) grow();
+  size_t i = home(entry);
+  for (;; i = (i + 1) & (slots.size() - 1)) {
+    Slot& s = slots[i];
+    if (!(s.flags & kUsed)) break;
+    if (!same_key(s, entry)) continue;
+    if (before(entry, s)) s = entry;
+    return;
+  }
+  slots[i] = entry;
+  ++used;
 }
 
 // Generated list before user list, then by position.
@@ -49,37 +63,23 @@ bool IoWireIndex::before(const Slot& a, const Slot& b) {
   return a_user != b_user ? !a_user : a.index < b.index;
 }
 
-// Keeps the wire that comes first in the search order.
-void IoWireIndex::note(const Slot& entry) {
-  if (2 * (used_ + 1) > slots_.size()) grow();
-  size_t i = home(entry);
-  for (;; i = (i + 1) & (slots_.size() - 1)) {
-    Slot& s = slots_[i];
-    if (!(s.flags & kUsed)) break;
-    if (!same_key(s, entry)) continue;
-    if (before(entry, s)) s = entry;
-    return;
-  }
-  slots_[i] = entry;
-  ++used_;
-}
-
-const IoWireIndex::Progress& IoWireIndex::catch_up(const ModelArena& arena, const ModuleIdent& module) {
+const IoWireIndex::ModuleIndex& IoWireIndex::catch_up(const ModelArena& arena, const ModuleIdent& module) {
   const Module& m = arena.get_module(module);
-  Progress& done = indexed_[module.ident_base.global_id];
+  const size_t pos = module.ident_base.arena_handle.index;
+  if (modules_.size() < arena.modules.size()) modules_.resize(arena.modules.size());
+  ModuleIndex& done = modules_[pos];
   const size_t kind = static_cast<size_t>(HwComponentType::IoWire);
   auto index_list = [&](const std::vector<HcpIdent>& list, uint8_t list_flag, size_t& count) {
     for (; count < list.size(); ++count) {
       const HcpIdent& id = list[count];
       const IoWire& w = arena.io_wires.get(id.ident_base.arena_handle, id.ident_base.global_id);
-      const Slot entry{module.ident_base.arena_handle.index,
-                       w.actual_src_signal_i ? w.actual_src_signal_i->ident_base.arena_handle.index : 0,
+      const Slot entry{w.actual_src_signal_i ? w.actual_src_signal_i->ident_base.arena_handle.index : 0,
                        static_cast<uint32_t>(count),
                        w.actual_src_signal_i ? w.actual_src_signal_i->hw_type : HwComponentType::Reg,
                        static_cast<uint8_t>(list_flag | kUsed | (w.is_input ? kInput : 0) |
                                             (w.actual_src_signal_i ? kHasSrc : 0))};
       if (w.actual_src_signal_i) {
-        note(entry);
+        done.note(entry);
         continue;
       }
       Slot& first = done.unsourced[w.is_input ? 1 : 0];
@@ -93,11 +93,11 @@ const IoWireIndex::Progress& IoWireIndex::catch_up(const ModelArena& arena, cons
 
 std::optional<HcpIdent> IoWireIndex::find_reusable_io_wire(const ModelArena& arena, const ModuleIdent& module,
                                                             const HcpIdent& actual_src, bool is_input) {
-  const Progress& progress = catch_up(arena, module);
-  const Slot key{module.ident_base.arena_handle.index, actual_src.ident_base.arena_handle.index, 0,
-                 actual_src.hw_type, static_cast<uint8_t>((is_input ? kInput : 0) | kHasSrc)};
-  const Slot* match = find(key);
-  const Slot& unsourced = progress.unsourced[is_input ? 1 : 0];
+  const ModuleIndex& index = catch_up(arena, module);
+  const Slot key{actual_src.ident_base.arena_handle.index, 0, actual_src.hw_type,
+                 static_cast<uint8_t>((is_input ? kInput : 0) | kHasSrc)};
+  const Slot* match = index.find(key);
+  const Slot& unsourced = index.unsourced[is_input ? 1 : 0];
   if ((unsourced.flags & kUsed) && (match == nullptr || before(unsourced, *match)))
     abort_model("IoWire: actual_src_signal_i is None");
   if (match == nullptr) return std::nullopt;

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "model/common/identifier.hpp"
@@ -25,17 +24,12 @@ class IoWireIndex {
 
  private:
   // One wire that is first in its module's search order for its key. The
-  // table is open-addressed and flat: routing a large design indexes millions
-  // of wires, and a node per entry would cost more than the wires themselves.
-  // Wires without an origin are kept per module instead, next to the progress.
-  // Module and origin are named by store positions (an origin also by its
-  // kind), which are unique within one model and keep a slot at 16 bytes.
+  // origin is named by its kind and store position, unique within one model.
   struct Slot {
-    uint32_t module = 0;     // position in the module store
-    uint32_t src = 0;        // position of the origin in its kind's store
-    uint32_t index = 0;      // position in the module's list
+    uint32_t src = 0;    // position of the origin in its kind's store
+    uint32_t index = 0;  // position in the module's list
     HwComponentType src_kind = HwComponentType::Reg;
-    uint8_t flags = 0;       // kInput, kHasSrc, kUserList; kUsed unless the slot is free
+    uint8_t flags = 0;   // kInput, kHasSrc, kUserList; kUsed unless the slot is free
   };
   static constexpr uint8_t kInput = 1;
   static constexpr uint8_t kHasSrc = 2;
@@ -43,27 +37,32 @@ class IoWireIndex {
   static constexpr uint8_t kUsed = 8;
   static constexpr uint8_t kKeyFlags = kInput | kHasSrc;
 
-  struct Progress {
+  // The wires of one module: a flat open-addressed table of wires with an
+  // origin (one per module keeps the lookups of one routing step within a
+  // few cache-warm tables), the first wire without an origin by direction,
+  // and how far each list has been indexed.
+  struct ModuleIndex {
+    std::vector<Slot> slots;
+    size_t used = 0;
     size_t internal = 0;
     size_t user = 0;
-    Slot unsourced[2];  // the first wire without an origin, by direction (kUsed when there is one)
+    Slot unsourced[2];  // kUsed when there is one
+
+    const Slot* find(const Slot& key) const;
+    // Keeps the wire that comes first in the search order.
+    void note(const Slot& entry);
+    size_t home(const Slot& key) const;
+    void grow();
   };
 
+  static bool same_key(const Slot& a, const Slot& b) {
+    return a.src == b.src && a.src_kind == b.src_kind && (a.flags & kKeyFlags) == (b.flags & kKeyFlags);
+  }
   static bool before(const Slot& a, const Slot& b);
   // Indexes the wires added to the module since its last search.
-  const Progress& catch_up(const ModelArena& arena, const ModuleIdent& module);
-  void note(const Slot& entry);
-  static bool same_key(const Slot& a, const Slot& b) {
-    return a.module == b.module && a.src == b.src && a.src_kind == b.src_kind &&
-           (a.flags & kKeyFlags) == (b.flags & kKeyFlags);
-  }
-  const Slot* find(const Slot& key) const;
-  size_t home(const Slot& key) const;
-  void grow();
+  const ModuleIndex& catch_up(const ModelArena& arena, const ModuleIdent& module);
 
-  std::vector<Slot> slots_;
-  size_t used_ = 0;
-  std::unordered_map<uint64_t, Progress> indexed_;
+  std::vector<ModuleIndex> modules_;  // by position in the module store
 };
 
 // Makes an IO wire "IO_{direction}_{name_part}" in `module` (stamped into its
