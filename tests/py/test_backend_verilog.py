@@ -106,6 +106,17 @@ def test_emit_argument_errors(args, message):
         backend.emit(*args)
 
 
+@pytest.mark.parametrize("args, message", [
+    (("d\0x", "top"), "output_dir must not contain NUL: 'd\\x00x'"),
+    *(((".", name), f"top_file_name must be a non-empty file name without a path separator or NUL: {name!r}")
+      for name in ["", "../top", "sub/top", "a\\b", "t\0p"]),
+])
+def test_emit_refuses_unsafe_names(args, message):
+    backend = vq.BackendVerilog(vq.ModelArena())
+    with pytest.raises(ValueError, match=f"^{re.escape(message)}$"):
+        backend.emit(*args)
+
+
 def runtime_error_on_other_thread(call):
     """The message of the RuntimeError `call` raises on a new thread, or None."""
     errors = []

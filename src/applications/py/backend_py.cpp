@@ -54,6 +54,13 @@ const ArgSpec emit_args{"emit", {"output_dir", "top_file_name"}, 2, 2};
 PyObject* emit_body(Args& a, BackendVerilog& backend) {
   std::string_view output_dir = a.str(0);
   std::string_view top_file_name = a.str(1);
+  // The system call would stop at a NUL, and a separator would put the top
+  // file outside the directory (or next to a module's file).
+  if (output_dir.find('\0') != std::string_view::npos)
+    raise_value_error_repr("output_dir must not contain NUL: ", a.raw(0));
+  if (top_file_name.empty() || top_file_name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos)
+    raise_value_error_repr("top_file_name must be a non-empty file name without a path separator or NUL: ",
+                           a.raw(1));
   backend.emit(output_dir, top_file_name);
   return none();
 }
