@@ -78,6 +78,8 @@ class ArenaGroup {
 
   T take(ArenaHandle h, uint64_t global_id) {
     ArenaNode<T>& n = checked(h, global_id);
+    // A second take would hand out the placeholder as if it were the object.
+    if (n.is_taken()) abort_model("ArenaGroup: object is already taken out of its store");
     if constexpr (T::kTakeDrawsId) draw_global_id();
     T out = std::move(n.value);
     n.value = T{};

@@ -94,6 +94,15 @@ TEST_F(OneReg, TakeLeavesABlankPlaceholderAndReplaceBackRestores) {
   EXPECT_EQ(regs.get(h, gid).bit_width, 12);
 }
 
+TEST_F(OneReg, ASecondTakeIsRefusedAndTheFirstStillPutsBack) {
+  Reg out = regs.take(h, gid);
+  EXPECT_EQ(abort_message([&] { regs.take(h, gid); }), "ArenaGroup: object is already taken out of its store");
+  EXPECT_TRUE(regs.node_at(0).is_taken());
+  regs.replace_back(h, gid, std::move(out));
+  EXPECT_FALSE(regs.node_at(0).is_taken());
+  EXPECT_EQ(regs.get(h, gid).ident, r.ident);
+}
+
 TEST(ArenaGroup, ForeignIdentifierIsRefusedBeforeANumberIsDrawn) {
   ArenaGroup<StateNode> nodes;
   StateNode n = make_state_node("s");

@@ -348,7 +348,7 @@ TEST_F(VbTest, TextOfEveryEventKind) {
   sw.match_vals = {1};
   const UpdateEventIdent short_sw = insert_ue(m.ue_switches, sw);
   EXPECT_EQ(abort_text([&] { transpiled(m, short_sw, r, 8); }),
-            cat("UeSwitch ", short_sw.ident_base.get_abs_name(), ": 1 case labels for 2 sub-events"));
+            cat("UeSwitch ", short_sw.abs_name(), ": 1 case labels for 2 sub-events"));
 
   UpdateEventIdent untyped = basic;
   untyped.ue_type = UeType::Untype;

@@ -193,24 +193,31 @@ def test_arena_busy_in_another_call_is_refused():
         arena.set_top_module(arena.mk_module("again"))
 
 
-@pytest.mark.parametrize("clash", ["out", "clk"])
-def test_two_ports_of_one_name_are_refused_before_routing(tmp_path, clash):
-    """Two marks of one IO name (also a user mark named like the built-in clock)
-    would declare one port twice: emit aborts, writes nothing, and says so again."""
+@pytest.mark.parametrize("clash", ["out", "clk", "signal", "instance"])
+def test_a_port_name_used_twice_is_refused_before_routing(tmp_path, clash):
+    """A second mark of one IO name (also one named like the built-in clock), or
+    a mark named like a signal or instance of the top module, would declare one
+    name twice: emit aborts, writes nothing, and says so again."""
     arena = vq.ModelArena()
     top = arena.mk_module("top")
     arena.set_top_module(top)
     arena.track_module_at_com_init(top)
     a = arena.mk_reg("a", 1)
     b = arena.mk_reg("b", 1)
+    sub = arena.mk_module("sub")
+    arena.track_module_at_com_init(sub)
+    arena.untrack_module_at_com_init(sub)
     arena.mark_as_io(a, False, "out")
-    arena.mark_as_io(b, False, clash)
+    name = {"signal": arena.hcp_verilog_name(a), "instance": arena.module_verilog_name(sub)}.get(clash, clash)
+    arena.mark_as_io(b, False, name)
     arena.untrack_module_at_com_init(top)
     arena.build_flow()
     backend = vq.BackendVerilog(arena)
-    message = f'route_glob_io_model: IO name "{clash}" is marked on two components'
+    if clash in ("out", "clk"):
+        message = f'route_glob_io_model: IO name "{name}" is marked on two components'
+    else:
+        message = f'route_glob_io_model: IO name "{name}" is also a signal or instance name of the top module'
     for _ in range(2):
         with pytest.raises(ABORT, match=f"^{re.escape(message)}$"):
             backend.emit(str(tmp_path), "design")
     assert list(tmp_path.iterdir()) == []
-

@@ -272,14 +272,15 @@ def test_io_marks(arena):
 
 
 # An IO name is printed as a port name of the top module as it stands.
-NOT_IDENT = "io_name must be a Verilog identifier (a letter or _, then letters, digits, _ or $), got "
-KEYWORD = "io_name must not be a Verilog keyword, got "
+NOT_IDENT = "io_name must be a Verilog identifier (a letter or _, then letters, digits or _), got "
+RESERVED = "io_name must not be a word the Verilog tools reserve, got "
 
 
 @pytest.mark.parametrize(
     "name, message",
-    [(n, NOT_IDENT) for n in ["", "1a", "a b", "a-b", "\\esc", "$a", "ä"]]
-    + [(n, KEYWORD) for n in ["module", "reg", "bit", "logic", "always_ff", "xor"]],
+    [(n, NOT_IDENT) for n in ["", "1a", "a b", "a-b", "\\esc", "$a", "a$b", "PATHPULSE$a", "ä"]]
+    + [(n, RESERVED) for n in ["module", "reg", "bit", "logic", "always_ff", "xor", "wreal", "bool", "auto",
+                               "namespace", "uint32_t", "vector", "abort", "sc_in"]],
 )
 def test_io_name_must_be_a_plain_verilog_identifier(arena, name, message):
     r = arena.mk_reg("r", 8)
@@ -288,11 +289,11 @@ def test_io_name_must_be_a_plain_verilog_identifier(arena, name, message):
     assert arena.is_marked_as_io(r) is False
 
 
-@pytest.mark.parametrize("name", ["a", "_x", "data$1", "Module", "bits", "reg_out"])
-def test_io_name_accepted(arena, name):
-    r = arena.mk_reg("r", 8)
-    arena.mark_as_io(r, False, name)
-    assert arena.is_marked_as_io(r) is True
+def test_accepted_io_names_pass_every_tool(design):
+    # Near misses of reserved words included.
+    for i, name in enumerate(["a", "_x", "data_1", "Module", "bits", "reg_out", "signal", "main", "int64_t"]):
+        design.output(design.counter(f"c{i}", 2), name)
+    design.emit()
 
 
 def test_reset_and_default(arena):

@@ -10,9 +10,10 @@ void raise_value_error(const std::string& msg) {
   throw PyErrSet{};
 }
 
-void raise_value_error_repr(const char* prefix, PyObject* obj) {
+void raise_value_error_repr(std::string_view prefix, PyObject* obj) {
   PyRef r = check(PyObject_Repr(obj));
-  PyErr_Format(PyExc_ValueError, "%s%U", prefix, r.get());
+  const std::string text(prefix);  // PyErr_Format takes no length for %s
+  PyErr_Format(PyExc_ValueError, "%s%U", text.c_str(), r.get());
   throw PyErrSet{};
 }
 

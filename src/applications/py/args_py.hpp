@@ -60,6 +60,6 @@ class Args {
 
 [[noreturn]] void raise_value_error(const std::string& msg);
 // ValueError "{prefix}{repr(obj)}".
-[[noreturn]] void raise_value_error_repr(const char* prefix, PyObject* obj);
+[[noreturn]] void raise_value_error_repr(std::string_view prefix, PyObject* obj);
 
 }  // namespace velquin::py

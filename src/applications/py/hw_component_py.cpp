@@ -155,10 +155,8 @@ PyObject* mark_as_io_body(Args& a, ModelArena& m) {
   const bool is_input = a.boolean(1);
   const std::string_view io_name = a.str(2);
   // The name becomes a port name of the top module as it stands.
-  if (!is_simple_verilog_identifier(io_name))
-    raise_value_error_repr("io_name must be a Verilog identifier (a letter or _, then letters, digits, _ or $), got ",
-                           a.raw(2));
-  if (is_verilog_keyword(io_name)) raise_value_error_repr("io_name must not be a Verilog keyword, got ", a.raw(2));
+  if (const std::string_view problem = io_name_problem(io_name); !problem.empty())
+    raise_value_error_repr(problem, a.raw(2));
   m.mark_as_io(hcp, is_input, io_name);
   return none();
 }

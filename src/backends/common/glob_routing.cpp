@@ -60,6 +60,17 @@ void check_glob_io_names(const ModelArena& arena, std::span<const HcpIdent> mark
     if (!names.insert(name).second)
       abort_model(cat("route_glob_io_model: IO name \"", name, "\" is marked on two components"));
   }
+  if (names.empty() || !arena.top_module) return;
+  // The top module also declares its components and instances under their global names.
+  auto refuse_taken = [&](std::string_view name) {
+    if (names.count(name) != 0)
+      abort_model(cat("route_glob_io_model: IO name \"", name, "\" is also a signal or instance name of the top module"));
+  };
+  const Module& top = arena.get_module(*arena.top_module);
+  for (const HcpLists* lists : {&top.internal_hcps, &top.user_hcps})
+    for (const std::vector<HcpIdent>& list : *lists)
+      for (const HcpIdent& id : list) refuse_taken(id.ident_base.get_abs_name());
+  for (const ModuleIdent& sub : top.sub_modules) refuse_taken(sub.ident_base.get_abs_name());
 }
 
 void route_glob_io_model(ModelArena& arena, std::span<const HcpIdent> marked) {

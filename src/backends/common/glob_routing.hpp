@@ -16,7 +16,8 @@ class ModelArena;
 // the list gathered before routing is the one routing needs.
 std::vector<HcpIdent> io_marked_components(const ModelArena& arena);
 // Each mark becomes a port of the top module under its IO name: aborts when
-// two components carry the same name (one port would be declared twice).
+// two components carry the same name, or a name is already the global name of
+// a component or sub-module of the top module (one name would be declared twice).
 void check_glob_io_names(const ModelArena& arena, std::span<const HcpIdent> marked);
 void route_glob_io_model(ModelArena& arena, std::span<const HcpIdent> marked);
 

@@ -6,9 +6,10 @@
 
 namespace velquin {
 
-// A simple identifier: a letter or '_', then letters, digits, '_' or '$'.
-bool is_simple_verilog_identifier(std::string_view s);
-// A reserved word of Verilog or SystemVerilog: tools read .v files as either.
-bool is_verilog_keyword(std::string_view s);
+// Why `name` cannot be a port name: the start of a message that the name
+// completes, or empty when it can be one. A port name is a letter or '_',
+// then letters, digits or '_' (no '$': "PATHPULSE$..." names are special),
+// and not a word any of the Verilog tools reserves.
+std::string_view io_name_problem(std::string_view name);
 
 }  // namespace velquin

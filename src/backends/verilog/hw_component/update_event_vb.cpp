@@ -37,7 +37,7 @@ void transpile_cond(const UeCond& e, std::string_view lhs, int indent, ModelAren
 void transpile_switch(const UeSwitch& e, std::string_view lhs, int indent, ModelArena& arena, const OwnerVb& owner,
                       FileWriter& w) {
   if (e.match_vals.size() < e.update_events.size())
-    abort_model(cat("UeSwitch ", e.ident.ident_base.get_abs_name(), ": ", e.match_vals.size(),
+    abort_model(cat("UeSwitch ", e.ident.abs_name(), ": ", e.match_vals.size(),
                     " case labels for ", e.update_events.size(), " sub-events"));
   w.write(Blanks{indent}, "case (", fmt_operand(e.selector, std::nullopt, arena, owner), ")\n");
   for (size_t i = 0; i < e.update_events.size(); ++i) {
