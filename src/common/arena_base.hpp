@@ -70,7 +70,8 @@ class ArenaGroup {
     ArenaHandle h{static_cast<uint32_t>(size_)};
     obj.ident.ident_base.arena_handle = h;
     auto [c, off] = locate(size_);
-    if (c == chunks_.size()) chunks_.push_back(static_cast<ArenaNode<T>*>(::operator new(sizeof(ArenaNode<T>) << (kFirstChunkBits + c))));
+    if (c == chunks_.size())
+      chunks_.push_back(static_cast<ArenaNode<T>*>(::operator new(sizeof(ArenaNode<T>) << (kFirstChunkBits + c))));
     new (chunks_[c] + off) ArenaNode<T>{std::move(obj)};
     ++size_;
     return h;

@@ -64,7 +64,8 @@ void check_glob_io_names(const ModelArena& arena, std::span<const HcpIdent> mark
   // The top module also declares its components and instances under their global names.
   auto refuse_taken = [&](std::string_view name) {
     if (names.count(name) != 0)
-      abort_model(cat("route_glob_io_model: IO name \"", name, "\" is also a signal or instance name of the top module"));
+      abort_model(
+          cat("route_glob_io_model: IO name \"", name, "\" is also a signal or instance name of the top module"));
   };
   const Module& top = arena.get_module(*arena.top_module);
   for (const HcpLists* lists : {&top.internal_hcps, &top.user_hcps})
