@@ -47,7 +47,18 @@ ModuleIdent ModelArena::pop_module_checked(const ModuleIdent& module) {
 
 void ModelArena::untrack_module_at_com_init(const ModuleIdent& module) {
   ModuleIdent popped = pop_module_checked(module);
-  if (!module_trace_stack.empty()) take_module(module_trace_stack.back().module)->sub_modules.push_back(popped);
+  if (module_trace_stack.empty()) return;
+  // A module is listed once, under the parent it was made in: a module tracked
+  // again to declare more of its components would otherwise be instantiated
+  // twice under one name, and listing it under another module (or itself)
+  // would contradict its parent handle or make the tree a cycle.
+  const ModuleIdent& parent = module_trace_stack.back().module;
+  if (popped.master_module_handle.is_unset() || !(parent.ident_base.arena_handle == popped.master_module_handle))
+    return;
+  Module& child = modules.get_mut(popped.ident_base.arena_handle, popped.ident_base.global_id);
+  if (child.is_listed_in_parent) return;
+  child.is_listed_in_parent = true;
+  take_module(parent)->sub_modules.push_back(popped);
 }
 
 void ModelArena::untrack_module_at_flow_init(const ModuleIdent& module) { pop_module_checked(module); }

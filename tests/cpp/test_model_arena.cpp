@@ -103,6 +103,32 @@ TEST_F(RootAndChild, UntrackingWithNothingBeneathListsNothing) {
   EXPECT_TRUE(a.module_trace_stack.empty());
 }
 
+// A module is listed once, under the module it was made in, however often its
+// declaration is reopened and whatever is beneath it when it closes.
+TEST_F(RootAndChild, AModuleIsListedOnceUnderTheModuleItWasMadeIn) {
+  const ModuleIdent other = a.mk_module("other");
+  for (int round = 0; round < 2; ++round) {
+    a.track_module_at_com_init(child);
+    a.untrack_module_at_com_init(child);
+  }
+  a.track_module_at_com_init(other);
+  a.track_module_at_com_init(child);
+  a.untrack_module_at_com_init(child);  // beneath it: "other", not its parent
+  a.track_module_at_com_init(other);
+  a.untrack_module_at_com_init(other);  // beneath it: itself
+  a.untrack_module_at_com_init(other);
+  EXPECT_EQ(a.get_module(root).sub_modules, (std::vector<ModuleIdent>{child, other}));
+  EXPECT_TRUE(a.get_module(other).sub_modules.empty());
+
+  // A module made with nothing on the stack has no parent and is listed nowhere.
+  a.untrack_module_at_com_init(root);
+  const ModuleIdent loose = a.mk_module("loose");
+  a.track_module_at_com_init(root);
+  a.track_module_at_com_init(loose);
+  a.untrack_module_at_com_init(loose);
+  EXPECT_EQ(a.get_module(root).sub_modules, (std::vector<ModuleIdent>{child, other}));
+}
+
 TEST_F(RootAndChild, FlowStageUntrackRegistersNothing) {
   a.track_module_at_flow_init(child);
   EXPECT_EQ(a.module_trace_stack.back().stage, ModuleInitStage::FlowBlockInit);

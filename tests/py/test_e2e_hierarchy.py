@@ -153,3 +153,27 @@ def test_output_marks_on_an_expression_a_constant_and_a_read_element(design):
         design.output(m.mk_mem_ele("r", mem, a, 8, True), "rd")
     rows = design.run(3, inputs={"a": [0, 1, 0]}, outputs=["x", "k", "rd"])
     assert rows == [{"x": 0x0F, "k": 0x42, "rd": 0}, {"x": 0x0E, "k": 0x42, "rd": 1}, {"x": 0x0F, "k": 0x42, "rd": 0}]
+
+
+def test_a_module_declared_in_two_rounds_is_instantiated_once(design):
+    """Tracking a module again to declare more of its components (here a
+    register reading a sibling) keeps one instance of it."""
+    m = design.m
+    sub = m.mk_module("sub")
+    sub_name = m.module_verilog_name(sub)
+    other = m.mk_module("other")
+    m.track_module_at_com_init(other)
+    c = design.counter("c", 8)
+    m.untrack_module_at_com_init(other)
+    for round_ in range(2):
+        m.track_module_at_com_init(sub)
+        r = m.mk_reg(f"r{round_}", 8)
+        m.gen_basic_assign(r, m.mk_expression(f"add{round_}", LogicOp.ArithPlus, c, round_))
+        design.output(r, f"q{round_}")
+        m.untrack_module_at_com_init(sub)
+    rows = design.run(5, outputs=["q0", "q1"])
+    # Each register samples the counter (0, 1, 2, ... after reset) plus its round.
+    assert [row["q0"] for row in rows] == delayed(list(range(5)))
+    assert [row["q1"] for row in rows] == delayed(list(range(1, 6)))
+    top_text = (design.out_dir / f"{design.TOP_FILE}.v").read_text()
+    assert top_text.count(f"{sub_name}  {sub_name} (") == 1

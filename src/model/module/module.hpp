@@ -29,6 +29,7 @@ struct Module {
   std::vector<NcpIdent> basic_nodes_i;
   std::optional<NcpIdent> start_node_i;
   bool is_top_module = false;
+  bool is_listed_in_parent = false;  // in its parent's sub_modules already
 
   // The flow build (run on the module while it is taken out of its store).
   void build_flow_as_top_module(ModelArena& arena);
