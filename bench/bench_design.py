@@ -23,22 +23,21 @@ import time
 REGS_PER_MODULE = 1000
 
 
-def run_one(n, cross):
-    import _velquin as vq
-
+def describe_design(vq, n, cross, regs_per_module=REGS_PER_MODULE):
+    """The design, described; returns the arena, the modules with their
+    registers (held, as a front end holds them) and the number of calls."""
     calls = 0
-    t0 = time.perf_counter()
     arena = vq.ModelArena()
     top = arena.mk_module("top")
     arena.set_top_module(top)
     arena.track_module_at_com_init(top)
     calls += 3
-    n_mods = max(1, n // REGS_PER_MODULE)
+    n_mods = max(1, n // regs_per_module)
     mods = []
     for m in range(n_mods):
         mod = arena.mk_module(f"m{m}")
         arena.track_module_at_com_init(mod)
-        regs = [arena.mk_reg(f"r{i}", 8) for i in range(min(REGS_PER_MODULE, n - m * REGS_PER_MODULE))]
+        regs = [arena.mk_reg(f"r{i}", 8) for i in range(min(regs_per_module, n - m * regs_per_module))]
         arena.untrack_module_at_com_init(mod)
         calls += 2 + len(regs)
         mods.append((mod, regs))
@@ -56,6 +55,14 @@ def run_one(n, cross):
         calls += 2 + 2 * len(regs)
     arena.untrack_module_at_com_init(top)
     calls += 1
+    return arena, mods, calls
+
+
+def run_one(n, cross):
+    import _velquin as vq
+
+    t0 = time.perf_counter()
+    arena, mods, calls = describe_design(vq, n, cross)
     t1 = time.perf_counter()
     arena.build_flow()
     t2 = time.perf_counter()
