@@ -65,6 +65,12 @@ HcpIdent ModelArena::make_mem_blk(bool is_user_com, std::string_view name, int32
 HcpIdent ModelArena::make_mem_ele(bool is_user_com, std::string_view name, const HcpIdent& master_mem_blk,
                                   const HcpIdent& index_ident, int32_t bit_width, bool is_read) {
   if (bit_width <= 0) abort_model(cat("bit_width must be positive, got ", bit_width));
+  // The element names the memory's array, which exists only in the memory's
+  // own module: no port can carry an array to another module.
+  if (!module_trace_stack.empty() &&
+      master_mem_blk.parent_module().ident_base.global_id != module_trace_stack.back().module.ident_base.global_id)
+    abort_model(cat("make_mem_ele: memory element \"", name, "\" must be made in the module of its memory block \"",
+                    master_mem_blk.ident_base.get_abs_name(), "\""));
   MemEle e;
   e.ident = HcpIdent::make(HwComponentType::MemBlockIndexer, SensitiveType::Clocked, is_user_com, name);
   e.master_mem_blk = master_mem_blk;

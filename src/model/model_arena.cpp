@@ -27,11 +27,15 @@ void ModelArena::set_top_module(const ModuleIdent& module) {
   top_module = module;
 }
 
+// Both check that the module belongs to this model: modules and components
+// would otherwise be made under another model's module.
 void ModelArena::track_module_at_com_init(const ModuleIdent& module) {
+  get_module(module);
   module_trace_stack.push_back({module, ModuleInitStage::CompInit});
 }
 
 void ModelArena::track_module_at_flow_init(const ModuleIdent& module) {
+  get_module(module);
   module_trace_stack.push_back({module, ModuleInitStage::FlowBlockInit});
 }
 

@@ -254,7 +254,11 @@ TEST(ModelArenaOwnership, IdentifiersOfAnotherModelAreRefused) {
   EXPECT_EQ(abort_message([&] { b.set_top_module(in_a); }), kForeign);
   EXPECT_FALSE(b.top_module.has_value());
 
-  b.track_module_at_com_init(in_a);
+  // Refused before it is pushed, so nothing can be made under it.
+  EXPECT_EQ(abort_message([&] { b.track_module_at_com_init(in_a); }), kForeign);
+  EXPECT_EQ(abort_message([&] { b.track_module_at_flow_init(in_a); }), kForeign);
+  EXPECT_TRUE(b.module_trace_stack.empty());
+  b.module_trace_stack.push_back({in_a, ModuleInitStage::CompInit});
   HcpIdent r = insert_reg(b, "r", true);
   EXPECT_EQ(abort_message([&] { b.stamp_hw_to_parent_module(r, true); }), kForeign);
 }

@@ -221,3 +221,20 @@ def test_a_port_name_used_twice_is_refused_before_routing(tmp_path, clash):
         with pytest.raises(ABORT, match=f"^{re.escape(message)}$"):
             backend.emit(str(tmp_path), "design")
     assert list(tmp_path.iterdir()) == []
+
+
+def test_a_zero_width_signal_is_refused_before_routing(tmp_path):
+    arena = vq.ModelArena()
+    top = arena.mk_module("top")
+    arena.set_top_module(top)
+    arena.track_module_at_com_init(top)
+    z = arena.mk_wire("z", 0)
+    name = arena.hcp_verilog_name(z)
+    arena.untrack_module_at_com_init(top)
+    arena.build_flow()
+    backend = vq.BackendVerilog(arena)
+    message = f"BackendVerilog::emit — {name} is 0 bits wide; a Verilog signal has at least 1 bit"
+    for _ in range(2):
+        with pytest.raises(ABORT, match=f"^{re.escape(message)}$"):
+            backend.emit(str(tmp_path), "design")
+    assert list(tmp_path.iterdir()) == []

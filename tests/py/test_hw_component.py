@@ -319,3 +319,18 @@ def test_components_need_a_tracked_module():
     m = vq.ModelArena()
     with aborts("module trace stack is empty"):
         m.mk_reg("r", 8)
+
+
+def test_memory_element_must_be_made_in_its_memorys_module(arena):
+    # A port cannot carry the memory's array to another module.
+    ram = arena.mk_module("ram")
+    arena.track_module_at_com_init(ram)
+    mem = arena.mk_mem_blk("mem", 8, 2)
+    arena.untrack_module_at_com_init(ram)
+    addr = arena.mk_wire("addr", 2)
+    message = f'make_mem_ele: memory element "el" must be made in the module of its memory block "{arena.hcp_verilog_name(mem)}"'
+    for is_read in (True, False):
+        with aborts(message):
+            arena.mk_mem_ele("el", mem, addr, 8, is_read)
+    arena.track_module_at_com_init(ram)
+    assert arena.get_hw_bit_sz(arena.mk_mem_ele("el", mem, addr, 8, True)) == 8

@@ -16,6 +16,25 @@ void progress(std::string_view line) {
   std::fflush(stdout);
 }
 
+// Verilog has no zero-width signal, and the model accepts one: refuse it
+// before anything is routed or written.
+void check_widths(const ModelArena& arena) {
+  if (!arena.top_module) return;  // routing reports it
+  DfsModuleIter modules(*arena.top_module);
+  while (std::optional<ModuleIdent> m = modules.next_module(arena)) {
+    const Module& mod = arena.get_module(*m);
+    // A memory's word width is checked when it is made.
+    for (int k = 0; k < kHwComponentTypeCount; ++k) {
+      if (static_cast<HwComponentType>(k) == HwComponentType::MemBlock) continue;
+      for (const auto* list : {&mod.internal_hcps[k], &mod.user_hcps[k]})
+        for (const HcpIdent& id : *list)
+          if (const int32_t width = arena.hcp_width_of(id); width < 1)
+            abort_model(cat("BackendVerilog::emit — ", id.ident_base.get_abs_name(), " is ", width,
+                            " bits wide; a Verilog signal has at least 1 bit"));
+    }
+  }
+}
+
 }  // namespace
 
 void BackendVerilog::emit(std::string_view output_dir, std::string_view top_file_name) {
@@ -35,6 +54,7 @@ void BackendVerilog::emit(std::string_view output_dir, std::string_view top_file
 void BackendVerilog::phase_route() {
   if (routing_ == RoutingState::Routed) return;
   // Checked before anything changes, so a refused model is left unrouted.
+  check_widths(arena_);
   const std::vector<HcpIdent> marked = io_marked_components(arena_);
   check_glob_io_names(arena_, marked);
   routing_ = RoutingState::Routing;
