@@ -44,11 +44,10 @@ std::vector<HcpIdent> io_marked_components(const ModelArena& arena) {
   DfsModuleIter modules(*arena.top_module);
   while (std::optional<ModuleIdent> m = modules.next_module(arena)) {
     const Module& mod = arena.get_module(*m);
-    for (int k = 0; k < kHwComponentTypeCount; ++k) {
-      for (const auto* list : {&mod.internal_hcps[k], &mod.user_hcps[k]})
-        for (const HcpIdent& id : *list)
-          if (arena.get_hcp_assign(id).is_marked_as_io()) marked.push_back(id);
-    }
+    for (int k = 0; k < kHwComponentTypeCount; ++k)
+      mod.for_each_hcp(static_cast<HwComponentType>(k), [&](const HcpIdent& id) {
+        if (arena.get_hcp_assign(id).is_marked_as_io()) marked.push_back(id);
+      });
   }
   return marked;
 }
@@ -68,9 +67,9 @@ void check_glob_io_names(const ModelArena& arena, std::span<const HcpIdent> mark
           cat("route_glob_io_model: IO name \"", name, "\" is also a signal or instance name of the top module"));
   };
   const Module& top = arena.get_module(*arena.top_module);
-  for (const HcpLists* lists : {&top.internal_hcps, &top.user_hcps})
-    for (const std::vector<HcpIdent>& list : *lists)
-      for (const HcpIdent& id : list) refuse_taken(id.ident_base.get_abs_name());
+  for (int k = 0; k < kHwComponentTypeCount; ++k)
+    top.for_each_hcp(static_cast<HwComponentType>(k),
+                     [&](const HcpIdent& id) { refuse_taken(id.ident_base.get_abs_name()); });
   for (const ModuleIdent& sub : top.sub_modules) refuse_taken(sub.ident_base.get_abs_name());
 }
 

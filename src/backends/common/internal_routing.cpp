@@ -14,10 +14,7 @@ constexpr int kLastReaderKind = static_cast<int>(HwComponentType::Expression);
 
 template <class F>
 void for_each_reader(const Module& m, F&& f) {
-  for (int k = 0; k <= kLastReaderKind; ++k) {
-    for (const HcpIdent& id : m.internal_hcps[k]) f(id);
-    for (const HcpIdent& id : m.user_hcps[k]) f(id);
-  }
+  for (int k = 0; k <= kLastReaderKind; ++k) m.for_each_hcp(static_cast<HwComponentType>(k), f);
 }
 
 // The signal that carries `src` into `reader`: a chain of output wires up to

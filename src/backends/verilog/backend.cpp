@@ -26,11 +26,11 @@ void check_widths(const ModelArena& arena) {
     // A memory's word width is checked when it is made.
     for (int k = 0; k < kHwComponentTypeCount; ++k) {
       if (static_cast<HwComponentType>(k) == HwComponentType::MemBlock) continue;
-      for (const auto* list : {&mod.internal_hcps[k], &mod.user_hcps[k]})
-        for (const HcpIdent& id : *list)
-          if (const int32_t width = arena.hcp_width_of(id); width < 1)
-            abort_model(cat("BackendVerilog::emit — ", id.ident_base.get_abs_name(), " is ", width,
-                            " bits wide; a Verilog signal has at least 1 bit"));
+      mod.for_each_hcp(static_cast<HwComponentType>(k), [&](const HcpIdent& id) {
+        if (const int32_t width = arena.hcp_width_of(id); width < 1)
+          abort_model(cat("BackendVerilog::emit — ", id.ident_base.get_abs_name(), " is ", width,
+                          " bits wide; a Verilog signal has at least 1 bit"));
+      });
     }
   }
 }

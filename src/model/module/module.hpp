@@ -36,6 +36,14 @@ struct Module {
   void build_flow_base(ModelArena& arena, const NcpIdent& start, const HcpIdent& clk, const HcpIdent& mrst);
   void register_pending_hcps(ModelArena& arena);
 
+  // Calls f for every component of a kind, generated ones first. f must not
+  // add components to this module (it may take and change them).
+  template <class F>
+  void for_each_hcp(HwComponentType t, F&& f) const {
+    for (const HcpIdent& id : internal_hcps[static_cast<size_t>(t)]) f(id);
+    for (const HcpIdent& id : user_hcps[static_cast<size_t>(t)]) f(id);
+  }
+
   void record_hcp(const HcpIdent& id, bool is_user_com) {
     (is_user_com ? user_hcps : internal_hcps)[static_cast<size_t>(id.hw_type)].push_back(id);
   }

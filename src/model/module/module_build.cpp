@@ -59,12 +59,13 @@ void Module::build_flow_base(ModelArena& arena, const NcpIdent& start, const Hcp
   arena.module_trace_stack.pop_back();
   register_pending_hcps(arena);
   arena.module_trace_stack.push_back({ident, ModuleInitStage::FlowBlockBuild});
-  for (const auto* list : {&internal_hcps, &user_hcps})
-    for (const HcpIdent& reg : (*list)[static_cast<size_t>(HwComponentType::Reg)])
-      Taken<Reg>(arena.regs, reg.ident_base.arena_handle, reg.ident_base.global_id)->try_build_reset(clk, mrst, arena);
-  for (const auto* list : {&internal_hcps, &user_hcps})
-    for (const HcpIdent& wire : (*list)[static_cast<size_t>(HwComponentType::Wire)])
-      Taken<Wire>(arena.wires, wire.ident_base.arena_handle, wire.ident_base.global_id)->try_build_default(arena);
+  // What the resets and defaults make waits in the pending list, so the lists do not grow here.
+  for_each_hcp(HwComponentType::Reg, [&](const HcpIdent& reg) {
+    Taken<Reg>(arena.regs, reg.ident_base.arena_handle, reg.ident_base.global_id)->try_build_reset(clk, mrst, arena);
+  });
+  for_each_hcp(HwComponentType::Wire, [&](const HcpIdent& wire) {
+    Taken<Wire>(arena.wires, wire.ident_base.arena_handle, wire.ident_base.global_id)->try_build_default(arena);
+  });
   arena.module_trace_stack.pop_back();
   register_pending_hcps(arena);
 

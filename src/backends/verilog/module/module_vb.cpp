@@ -7,13 +7,6 @@
 namespace velquin {
 namespace {
 
-// Calls f for every component of a kind, generated ones first.
-template <class F>
-void for_each_hcp(const Module& m, HwComponentType t, F&& f) {
-  for (const HcpIdent& id : m.internal_hcps[static_cast<size_t>(t)]) f(id);
-  for (const HcpIdent& id : m.user_hcps[static_cast<size_t>(t)]) f(id);
-}
-
 void section(FileWriter& w, std::string_view title) { w.write("    // ---- ", title, " ----\n"); }
 
 HwComponentType kind_at(int i) { return static_cast<HwComponentType>(i); }
@@ -22,7 +15,7 @@ HwComponentType kind_at(int i) { return static_cast<HwComponentType>(i); }
 
 void Module::init_module_vb(ModelArena& arena) {
   for (int k = 0; k <= static_cast<int>(HwComponentType::MemBlockIndexer); ++k) {
-    for_each_hcp(*this, kind_at(k), [&](const HcpIdent& id) {
+    for_each_hcp(kind_at(k), [&](const HcpIdent& id) {
       arena.take_hcp(id).sort_events(arena);
     });
   }
@@ -33,7 +26,7 @@ void Module::gen_module_blk_vb(ModelArena& arena, FileWriter& w) const {
   w.write(std::string(80, '/'), "\n// Phase 1 : module header & IO ports\nmodule ", ident.ident_base.get_abs_name(),
           "(\n");
   bool first_port = true;
-  for_each_hcp(*this, HwComponentType::IoWire, [&](const HcpIdent& id) {
+  for_each_hcp(HwComponentType::IoWire, [&](const HcpIdent& id) {
     HcpBaseVb c = arena.take_hcp_vb(id);
     for (int i = 0; i < c.amt_io_line_vb(); ++i) {
       w.write(first_port ? "    " : ",\n    ");
@@ -50,7 +43,7 @@ void Module::gen_module_blk_vb(ModelArena& arena, FileWriter& w) const {
     if (t == HwComponentType::IoWire) continue;
     if (internal_hcps[k].empty() && user_hcps[k].empty()) continue;
     w.write("    // ---- ", kind_text(t), " declarations ----\n");
-    for_each_hcp(*this, t, [&](const HcpIdent& id) {
+    for_each_hcp(t, [&](const HcpIdent& id) {
       HcpBaseVb c = arena.take_hcp_vb(id);
       for (int i = 0; i < c.amt_init_line_vb(); ++i) {
         c.gen_init_line_vb(i, arena, w);
@@ -62,7 +55,7 @@ void Module::gen_module_blk_vb(ModelArena& arena, FileWriter& w) const {
 
   section(w, "Phase 2.5 : sub-module output wire declarations");
   for (const ModuleIdent& sub : sub_modules) {
-    for_each_hcp(arena.get_module(sub), HwComponentType::IoWire, [&](const HcpIdent& id) {
+    arena.get_module(sub).for_each_hcp(HwComponentType::IoWire, [&](const HcpIdent& id) {
       HcpBaseVb c = arena.take_hcp_vb(id);
       if (c.io_wire()->is_input) return;
       gen_parent_net_line_vb(*c.io_wire(), c.gen_var_name_vb(), w);
@@ -72,7 +65,7 @@ void Module::gen_module_blk_vb(ModelArena& arena, FileWriter& w) const {
 
   section(w, "Phase 3 : always blocks & continuous assignments");
   for (int k = 0; k < kHwComponentTypeCount; ++k) {
-    for_each_hcp(*this, kind_at(k), [&](const HcpIdent& id) {
+    for_each_hcp(kind_at(k), [&](const HcpIdent& id) {
       HcpBaseVb c = arena.take_hcp_vb(id);
       for (int i = 0; i < c.amt_precedure_blk_vb(); ++i) {
         c.gen_procedure_blk_vb(i, arena, w);
@@ -86,7 +79,7 @@ void Module::gen_module_blk_vb(ModelArena& arena, FileWriter& w) const {
     const std::string_view name = arena.module_sim_name_vb(sub);
     w.write(name, "  ", name, " (\n");
     bool first_conn = true;
-    for_each_hcp(arena.get_module(sub), HwComponentType::IoWire, [&](const HcpIdent& id) {
+    arena.get_module(sub).for_each_hcp(HwComponentType::IoWire, [&](const HcpIdent& id) {
       HcpBaseVb c = arena.take_hcp_vb(id);
       const IoWire& io = *c.io_wire();
       const std::string_view port = c.gen_var_name_vb();
