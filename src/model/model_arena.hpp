@@ -97,7 +97,7 @@ class ModelArena {
   // Flow-block stores.
   ArenaGroup<FlowBlockSeq> fb_seqs;
   ArenaGroup<FlowBlockPar> fb_pars;
-  ArenaGroup<FlowBlockCondIf> fb_cond_ifs;
+  ArenaGroup<FlowBlockCond> fb_cond_ifs;
   ArenaGroup<FlowBlockCondElif> fb_cond_elifs;
   ArenaGroup<FlowBlockZeroCondIf> fb_zero_cond_ifs;
   ArenaGroup<FlowBlockZeroCondElif> fb_zero_cond_elifs;
@@ -262,6 +262,31 @@ class ModelArena {
   // object is dropped.
   FlowBlockObj take_flow_block(const FlowBlockIdent& ident);
   FlowBlockIdent make_flow_block_seq(std::string_view name);
+  FlowBlockIdent make_flow_block_par_auto(std::string_view name);
+  FlowBlockIdent make_flow_block_par_no_sync(std::string_view name);
+  // One arbiter leaf per bind, in order: locked on Ack with `auto_ack`.
+  FlowBlockIdent make_flow_block_zync_multi(std::string_view name, const std::vector<ZyncBindSpec>& binds,
+                                            bool match_all);
+  FlowBlockIdent make_flow_block_zync(std::string_view name, const CcpIdent& arb_i, int32_t priority, bool auto_ack);
+  // Conditions go through resolve_cond_slice, named after the block.
+  FlowBlockIdent make_flow_block_cif(std::string_view name, const HcpIdent& cond_i,
+                                     const std::optional<Slice>& cond_slice);
+  FlowBlockIdent make_flow_block_sif(std::string_view name, const HcpIdent& cond_i,
+                                     const std::optional<Slice>& cond_slice);
+  FlowBlockIdent make_flow_block_cselif(std::string_view name, const HcpIdent& cond_i,
+                                        const std::optional<Slice>& cond_slice);
+  FlowBlockIdent make_flow_block_cselse(std::string_view name);
+  FlowBlockIdent make_flow_block_zif(std::string_view name, const HcpIdent& cond_i,
+                                     const std::optional<Slice>& cond_slice);
+  FlowBlockIdent make_flow_block_zelif(std::string_view name, const HcpIdent& cond_i,
+                                       const std::optional<Slice>& cond_slice);
+  FlowBlockIdent make_flow_block_zelse(std::string_view name);
+  FlowBlockIdent make_flow_block_zstate(std::string_view name, const HcpIdent& state_i);
+  FlowBlockIdent make_flow_block_zcase(std::string_view name, int32_t match_val);
+  FlowBlockIdent make_flow_block_pick(std::string_view name);
+  FlowBlockIdent make_flow_block_pif(std::string_view name, const HcpIdent& cond_i,
+                                     const std::optional<Slice>& cond_slice);
+  FlowBlockIdent make_flow_block_pidef(std::string_view name);
 
   // The flow-block stack protocol.
   void initialize_flow_block(const FlowBlockIdent& ident);

@@ -482,9 +482,9 @@ TEST(NodeWrapTest, CycleCountsAreFixedOrMinusOne) {
   EXPECT_EQ(sum_cycles({1, -1, 3}), IN_CONSIST_CYCLE_USED);
   EXPECT_EQ(sum_cycles({INT32_MAX, 1}), IN_CONSIST_CYCLE_USED);
   EXPECT_EQ(sum_cycles({}), 0);
-  EXPECT_EQ(abort_message([] { NodeWrap::make({}, std::nullopt, -2); }),
+  EXPECT_EQ(abort_message([] { NodeWrap::make({}, std::nullopt, -2, false); }),
             "NodeWrap cycle_used must be -1 or more, got -2");
-  EXPECT_EQ(abort_message([] { NodeWrap::make({}, std::nullopt, 3).exit_node(); }), "NodeWrap exit node is not set");
+  EXPECT_EQ(abort_message([] { NodeWrap::make({}, std::nullopt, 3, false).exit_node(); }), "NodeWrap exit node is not set");
 }
 
 }  // namespace

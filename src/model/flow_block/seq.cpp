@@ -75,6 +75,9 @@ void FlowBlockSeq::build_hw_component(ModelArena& arena) {
       const NcpIdent node = arena.take_flow_block(*e.block_i).summarize_as_node();
       if (node.node_type != NodeType::Asm)
         abort_model("SequenceEle::Basic: summarize_as_node must yield an AsmNode for BasicNodeFlow sub-block");
+      // The node the block summarised into has no triggers of its own: it
+      // takes this block's, so hold and reset reach its assignments.
+      arena.get_ncp_node_mut(node).fill_ext_node(base.node_triggers, false);
       e.asm_node_i = node;
     }
     if (!e.asm_node_i)
@@ -110,7 +113,11 @@ void FlowBlockSeq::build_hw_component(ModelArena& arena) {
     arena.assign_asm_from_state_node(*e.asm_node_i);
   }
 
-  summary = NodeWrap::make(entries_of(elements.front()), exit_of(elements.back()), sum_cycles(cycles));
+  // Only nested blocks can pass without a state: a basic element takes one.
+  bool zero_cycle = true;
+  for (const SequenceEle& e : elements)
+    zero_cycle = zero_cycle && e.kind == SequenceEle::Kind::Block && e.summary->zero_cycle;
+  summary = NodeWrap::make(entries_of(elements.front()), exit_of(elements.back()), sum_cycles(cycles), zero_cycle);
 }
 
 }  // namespace velquin

@@ -35,6 +35,17 @@ FlowBlockBase& FlowBlockObj::get_base_mut() {
 void FlowBlockObj::add_element_in_flow_block(const NcpIdent& node) {
   switch (ident_.block_type) {
     case FlowBlockType::Sequential: return std::get<FlowBlockSeq>(obj_).add_element_in_flow_block(node);
+    case FlowBlockType::Parallel: return std::get<FlowBlockPar>(obj_).add_element_in_flow_block(node);
+    case FlowBlockType::Zync: return std::get<FlowBlockZync>(obj_).add_element_in_flow_block(node);
+    case FlowBlockType::CondIf: return std::get<FlowBlockCond>(obj_).add_element_in_flow_block(node);
+    case FlowBlockType::CondElif: return std::get<FlowBlockCondElif>(obj_).add_element_in_flow_block(node);
+    case FlowBlockType::ZeroCondIf: return std::get<FlowBlockZeroCondIf>(obj_).add_element_in_flow_block(node);
+    case FlowBlockType::ZeroCondElif: return std::get<FlowBlockZeroCondElif>(obj_).add_element_in_flow_block(node);
+    case FlowBlockType::ZeroSwitch: abort_model("FlowBlockZeroSwitch add_element_in_flow_block shouldn't be called!");
+    case FlowBlockType::ZeroSwitchCase:
+      return std::get<FlowBlockZeroSwitchCase>(obj_).add_element_in_flow_block(node);
+    case FlowBlockType::Pick: abort_model("pick block does not accept direct asm nodes; use a pif/pidef branch");
+    case FlowBlockType::PickIf: return std::get<FlowBlockPickIf>(obj_).add_element_in_flow_block(node);
     default: abort_unsupported_block_op("add_element_in_flow_block");
   }
 }
@@ -42,33 +53,87 @@ void FlowBlockObj::add_element_in_flow_block(const NcpIdent& node) {
 void FlowBlockObj::add_sub_flow_block(const FlowBlockIdent& child) {
   switch (ident_.block_type) {
     case FlowBlockType::Sequential: return std::get<FlowBlockSeq>(obj_).add_sub_flow_block(child);
+    case FlowBlockType::Parallel: return std::get<FlowBlockPar>(obj_).add_sub_flow_block(child);
+    case FlowBlockType::Zync: return std::get<FlowBlockZync>(obj_).add_sub_flow_block(child);
+    case FlowBlockType::CondIf: return std::get<FlowBlockCond>(obj_).add_sub_flow_block(child);
+    case FlowBlockType::CondElif: return std::get<FlowBlockCondElif>(obj_).add_sub_flow_block(child);
+    case FlowBlockType::ZeroCondIf: return std::get<FlowBlockZeroCondIf>(obj_).add_sub_flow_block(child);
+    case FlowBlockType::ZeroCondElif: return std::get<FlowBlockZeroCondElif>(obj_).add_sub_flow_block(child);
+    case FlowBlockType::ZeroSwitch: return std::get<FlowBlockZeroSwitch>(obj_).add_sub_flow_block(child);
+    case FlowBlockType::ZeroSwitchCase: return std::get<FlowBlockZeroSwitchCase>(obj_).add_sub_flow_block(child);
+    case FlowBlockType::Pick: return std::get<FlowBlockPick>(obj_).add_sub_flow_block(child);
+    case FlowBlockType::PickIf: return std::get<FlowBlockPickIf>(obj_).add_sub_flow_block(child);
     default: abort_unsupported_block_op("add_sub_flow_block");
   }
 }
 
-void FlowBlockObj::add_con_flow_block(const FlowBlockIdent&) { abort_unsupported_block_op("add_con_flow_block"); }
+void FlowBlockObj::add_con_flow_block(const FlowBlockIdent& child) {
+  switch (ident_.block_type) {
+    case FlowBlockType::CondIf: return std::get<FlowBlockCond>(obj_).add_con_flow_block(*arena_, child);
+    case FlowBlockType::ZeroCondIf: return std::get<FlowBlockZeroCondIf>(obj_).add_con_flow_block(*arena_, child);
+    case FlowBlockType::ZeroCondElif: abort_model("zlif not supported con flow blocks");
+    case FlowBlockType::ZeroSwitch: abort_model("FlowBlockZeroSwitch add_con_flow_block shouldn't be called!");
+    case FlowBlockType::ZeroSwitchCase: abort_model("zero-switch-case does not accept continuation blocks");
+    case FlowBlockType::Pick: abort_model("pick block does not accept continuation blocks");
+    default: abort_unsupported_block_op("add_con_flow_block");
+  }
+}
 
 HcpIdent FlowBlockObj::get_loop_id_expr_i() const { abort_unsupported_block_op("get_loop_id_expr_i"); }
 
 NodeWrap FlowBlockObj::summarize_as_block() const {
   switch (ident_.block_type) {
     case FlowBlockType::Sequential: return std::get<FlowBlockSeq>(obj_).summarize_as_block();
+    case FlowBlockType::Parallel: return std::get<FlowBlockPar>(obj_).summarize_as_block();
+    case FlowBlockType::Zync: return std::get<FlowBlockZync>(obj_).summarize_as_block();
+    case FlowBlockType::CondIf: return std::get<FlowBlockCond>(obj_).summarize_as_block();
+    case FlowBlockType::CondElif: return std::get<FlowBlockCondElif>(obj_).summarize_as_block();
+    case FlowBlockType::Pick: return std::get<FlowBlockPick>(obj_).summarize_as_block();
+    case FlowBlockType::PickIf: return std::get<FlowBlockPickIf>(obj_).summarize_as_block();
     default: abort_unsupported_block_op("summarize_as_block");
   }
 }
 
-NcpIdent FlowBlockObj::summarize_as_node() const { abort_unsupported_block_op("summarize_as_node"); }
+NcpIdent FlowBlockObj::summarize_as_node() const {
+  switch (ident_.block_type) {
+    case FlowBlockType::ZeroCondIf: return std::get<FlowBlockZeroCondIf>(obj_).summarize_as_node();
+    case FlowBlockType::ZeroSwitch: return std::get<FlowBlockZeroSwitch>(obj_).summarize_as_node();
+    default: abort_unsupported_block_op("summarize_as_node");
+  }
+}
 
 std::optional<std::string> FlowBlockObj::check_prefinalize() const {
   switch (ident_.block_type) {
     case FlowBlockType::Sequential: return std::get<FlowBlockSeq>(obj_).check_prefinalize();
+    case FlowBlockType::Parallel: return std::get<FlowBlockPar>(obj_).check_prefinalize();
+    case FlowBlockType::Zync: return std::get<FlowBlockZync>(obj_).check_prefinalize();
+    case FlowBlockType::CondIf: return std::get<FlowBlockCond>(obj_).check_prefinalize();
+    case FlowBlockType::CondElif: return std::get<FlowBlockCondElif>(obj_).check_prefinalize();
+    case FlowBlockType::Pick: return std::get<FlowBlockPick>(obj_).check_prefinalize();
+    case FlowBlockType::PickIf: return std::get<FlowBlockPickIf>(obj_).check_prefinalize();
+    // The zero-cycle kinds are complete whatever they hold.
+    case FlowBlockType::ZeroCondIf:
+    case FlowBlockType::ZeroCondElif:
+    case FlowBlockType::ZeroSwitch:
+    case FlowBlockType::ZeroSwitchCase: return std::nullopt;
     default: abort_unsupported_block_op("check_prefinalize");
   }
 }
 
 void FlowBlockObj::build_hw_component() {
+  ModelArena& a = *arena_;
   switch (ident_.block_type) {
-    case FlowBlockType::Sequential: return std::get<FlowBlockSeq>(obj_).build_hw_component(*arena_);
+    case FlowBlockType::Sequential: return std::get<FlowBlockSeq>(obj_).build_hw_component(a);
+    case FlowBlockType::Parallel: return std::get<FlowBlockPar>(obj_).build_hw_component(a);
+    case FlowBlockType::Zync: return std::get<FlowBlockZync>(obj_).build_hw_component(a);
+    case FlowBlockType::CondIf: return std::get<FlowBlockCond>(obj_).build_hw_component(a);
+    case FlowBlockType::CondElif: return std::get<FlowBlockCondElif>(obj_).build_hw_component(a);
+    case FlowBlockType::ZeroCondIf: return std::get<FlowBlockZeroCondIf>(obj_).build_hw_component(a);
+    case FlowBlockType::ZeroCondElif: return std::get<FlowBlockZeroCondElif>(obj_).build_hw_component(a);
+    case FlowBlockType::ZeroSwitch: return std::get<FlowBlockZeroSwitch>(obj_).build_hw_component(a);
+    case FlowBlockType::ZeroSwitchCase: return std::get<FlowBlockZeroSwitchCase>(obj_).build_hw_component(a);
+    case FlowBlockType::Pick: return std::get<FlowBlockPick>(obj_).build_hw_component(a);
+    case FlowBlockType::PickIf: return std::get<FlowBlockPickIf>(obj_).build_hw_component(a);
     default: abort_unsupported_block_op("build_hw_component");
   }
 }

@@ -39,7 +39,7 @@ class FlowBlockObj {
   void build_hw_master();
 
  private:
-  using Record = std::variant<FlowBlockSeq, FlowBlockPar, FlowBlockCondIf, FlowBlockCondElif, FlowBlockZeroCondIf,
+  using Record = std::variant<FlowBlockSeq, FlowBlockPar, FlowBlockCond, FlowBlockCondElif, FlowBlockZeroCondIf,
                               FlowBlockZeroCondElif, FlowBlockZeroSwitch, FlowBlockZeroSwitchCase, FlowBlockWhileLoop,
                               FlowBlockDoWhile, FlowBlockCounterLoop, FlowBlockWait, FlowBlockPipeline, FlowBlockZync,
                               FlowBlockPick, FlowBlockPickIf>;

@@ -5,6 +5,46 @@
 #include "model/flow_block/common/flow_block.hpp"
 
 namespace velquin {
+namespace {
+
+// The head a block of `t` continues or branches from; none for other kinds.
+std::optional<FlowBlockType> required_head(FlowBlockType t) {
+  switch (t) {
+    case FlowBlockType::CondElif: return FlowBlockType::CondIf;
+    case FlowBlockType::ZeroCondElif: return FlowBlockType::ZeroCondIf;
+    case FlowBlockType::ZeroSwitchCase: return FlowBlockType::ZeroSwitch;
+    case FlowBlockType::PickIf: return FlowBlockType::Pick;
+    default: return std::nullopt;
+  }
+}
+
+// Whether `parent` refuses `child` itself when `child` is joined to it (with
+// its own message). Only Cond heads take continuations; the zero-cycle
+// kinds, the synchroniser and the pick take only children of their own kinds.
+bool parent_refuses(FlowBlockType parent, const FlowBlockIdent& child) {
+  if (child.join_policy == FlowBlockJoinPolicy::ConFlow) return parent != FlowBlockType::CondIf;
+  switch (parent) {
+    case FlowBlockType::ZeroCondIf:
+    case FlowBlockType::ZeroCondElif:
+    case FlowBlockType::ZeroSwitch:
+    case FlowBlockType::ZeroSwitchCase:
+    case FlowBlockType::Zync:
+    case FlowBlockType::Pick: return true;
+    default: return false;
+  }
+}
+
+// A continuation or branch closed without its head would become a block of
+// its own whose condition is ignored: refused before anything changes.
+void check_continues_chain(const FlowBlockIdent& done, const FlowBlockStackEntry* parent) {
+  const std::optional<FlowBlockType> head = required_head(done.block_type);
+  if (!head) return;
+  if (parent != nullptr && (parent->block.block_type == *head || parent_refuses(parent->block.block_type, done)))
+    return;
+  abort_model(cat("flow block '", done.ident_base.get_abs_name(), "' continues no chain"));
+}
+
+}  // namespace
 
 FlowBlockObj ModelArena::take_flow_block(const FlowBlockIdent& ident) { return FlowBlockObj(*this, ident); }
 
@@ -27,6 +67,8 @@ void ModelArena::finalize_flow_block(const FlowBlockIdent& ident, bool recursive
     abort_model("finalize_flow_block: ident mismatch — wrong block finalized");
   }
   const FlowBlockStackEntry done = flow_block_stack.back();
+  check_continues_chain(done.block,
+                        flow_block_stack.size() >= 2 ? &flow_block_stack[flow_block_stack.size() - 2] : nullptr);
   flow_block_stack.pop_back();
 
   if (done.status == BlockTrackStatus::Open && done.block.chain_master) {

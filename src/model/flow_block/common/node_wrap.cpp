@@ -1,12 +1,15 @@
 #include "model/flow_block/common/node_wrap.hpp"
 
+#include <algorithm>
+
 #include "common/abort.hpp"
 
 namespace velquin {
 
-NodeWrap NodeWrap::make(std::vector<NcpIdent> entry_nodes_i, std::optional<NcpIdent> exit_node_i, int32_t cycle_used) {
+NodeWrap NodeWrap::make(std::vector<NcpIdent> entry_nodes_i, std::optional<NcpIdent> exit_node_i, int32_t cycle_used,
+                        bool zero_cycle) {
   if (cycle_used < IN_CONSIST_CYCLE_USED) abort_model(cat("NodeWrap cycle_used must be -1 or more, got ", cycle_used));
-  return NodeWrap{std::move(entry_nodes_i), exit_node_i, cycle_used};
+  return NodeWrap{std::move(entry_nodes_i), exit_node_i, cycle_used, zero_cycle};
 }
 
 const NcpIdent& NodeWrap::exit_node() const {
@@ -26,6 +29,23 @@ int32_t sum_cycles(const std::vector<int32_t>& counts) {
     sum += c;
   }
   return clamp_cycles(sum);
+}
+
+int32_t common_cycles(const std::vector<int32_t>& counts) {
+  if (counts.empty()) return IN_CONSIST_CYCLE_USED;
+  for (int32_t c : counts)
+    if (c != counts.front()) return IN_CONSIST_CYCLE_USED;
+  return counts.front();
+}
+
+int32_t max_cycles(const std::vector<int32_t>& counts) {
+  if (counts.empty()) return IN_CONSIST_CYCLE_USED;
+  int32_t best = 0;
+  for (int32_t c : counts) {
+    if (c == IN_CONSIST_CYCLE_USED) return IN_CONSIST_CYCLE_USED;
+    best = std::max(best, c);
+  }
+  return best;
 }
 
 }  // namespace velquin
