@@ -42,30 +42,57 @@ def test_fixed_branches_start_together_and_the_block_exits_with_the_longest(desi
     assert design.run(7, outputs="abcx") == timeline(7, expected)
 
 
-@pytest.mark.parametrize(
-    "kind, busy, expected",
-    [
-        # Synchronised: the exit waits for the later of the two branches.
-        ("mk_flow_block_par_auto", [1, 1, 1, 1, 0], {"a": {4: 1}, "x": {5: 1}}),
-        ("mk_flow_block_par_auto", [0], {"a": {2: 1}, "x": {4: 1}}),
-        # Not synchronised: the first branch to finish ends the block.
-        ("mk_flow_block_par_no_sync", [1, 1, 1, 1, 0], {"a": {4: 1}, "x": {4: 1}}),
-        ("mk_flow_block_par_no_sync", [0], {"a": {2: 1}, "x": {3: 1}}),
-    ],
-    ids=["auto, zync late", "auto, zync early", "no_sync, zync late", "no_sync, zync early"],
-)
-def test_a_branch_of_variable_length(design, kind, busy, expected):
+def zync_branch(design, a):
+    """A zync assigning a = 1 once granted; its arbiter is contended while busy_bus is 1."""
+    arb = contended_arb(design, "bus")
+
+    def describe():
+        with design.block(design.m.mk_flow_block_zync("z", arb)):
+            design.m.gen_basic_assign(a, 1)
+
+    return describe
+
+
+def chain_branch(design, a):
+    """An if-chain whose branches differ in length: a = 1, 2, 3 while input cond is 1, else a = 1."""
+    c = design.input("cond", 1)
+
+    def describe():
+        with design.block(design.m.mk_flow_block_cif("if", c)):
+            design.sequence(a, [1, 2, 3])
+        with design.block(design.m.mk_flow_block_cselse("else")):
+            design.sequence(a, [1])
+
+    return describe
+
+
+# The other branch takes two cycles and exits after edge 2.
+VARIABLE = {
+    # Synchronised: the exit waits for the later of the two branches.
+    "auto, zync late": ("mk_flow_block_par_auto", zync_branch, {"busy_bus": [1, 1, 1, 1, 0]}, {4: 1}, 5),
+    "auto, zync early": ("mk_flow_block_par_auto", zync_branch, {"busy_bus": [0]}, {2: 1}, 4),
+    "auto, long if": ("mk_flow_block_par_auto", chain_branch, {"cond": [1]}, {2: 1, 3: 2, 4: 3}, 5),
+    "auto, short else": ("mk_flow_block_par_auto", chain_branch, {"cond": [0]}, {2: 1}, 4),
+    # Not synchronised: the first branch to finish ends the block.
+    "no_sync, zync late": ("mk_flow_block_par_no_sync", zync_branch, {"busy_bus": [1, 1, 1, 1, 0]}, {4: 1}, 4),
+    "no_sync, zync early": ("mk_flow_block_par_no_sync", zync_branch, {"busy_bus": [0]}, {2: 1}, 3),
+    "no_sync, long if": ("mk_flow_block_par_no_sync", chain_branch, {"cond": [1]}, {2: 1, 3: 2, 4: 3}, 4),
+    "no_sync, short else": ("mk_flow_block_par_no_sync", chain_branch, {"cond": [0]}, {2: 1}, 3),
+}
+
+
+@pytest.mark.parametrize("kind, branch, inputs, a_changes, x_row", VARIABLE.values(), ids=VARIABLE.keys())
+def test_a_branch_of_variable_length(design, kind, branch, inputs, a_changes, x_row):
     m = design.m
     a, c, x = (design.probe(n) for n in "acx")
-    arb = contended_arb(design, "bus")
+    describe_branch = branch(design, a)
     with design.flow(), design.block(m.mk_flow_block_seq("main")):
         with design.block(getattr(m, kind)("par")):
-            with design.block(m.mk_flow_block_zync("z", arb)):
-                m.gen_basic_assign(a, 1)
+            describe_branch()
             design.sequence(c, [1, 2])
         m.gen_basic_assign(x, 1)
-    expected = {**expected, "c": {2: 1, 3: 2}}
-    assert design.run(7, inputs={"busy_bus": busy}, outputs="acx") == timeline(7, expected)
+    expected = {"a": a_changes, "c": {2: 1, 3: 2}, "x": {x_row: 1}}
+    assert design.run(7, inputs=inputs, outputs="acx") == timeline(7, expected)
 
 
 # ---- synchroniser ----
