@@ -435,6 +435,47 @@ TEST_F(BranchFixture, EveryMadeNodeTakesTheBlockTriggers) {
   testing::internal::GetCapturedStderr();
 }
 
+// Whether a block may exit in the cycle it starts, per kind and shape.
+TEST_F(BranchFixture, ZeroCyclePathPerKind) {
+  CcpIdent arb = m.make_arb(true, "arb", ArbSamePriPolicy::AckOne);
+  // A cif without else: exits at once when its condition fails.
+  // It joins its parent when the next step opens or the parent closes.
+  auto skippable = [&] { block(m.make_flow_block_cif("c", c1, std::nullopt), [&] { body("b", 1); }); };
+  struct Row {
+    const char* what;
+    std::function<FlowBlockIdent()> make;
+    bool zero_cycle;
+  };
+  const Row rows[] = {
+      {"seq of skippable steps", [&] { return block(m.make_flow_block_seq("s"), [&] { skippable(); skippable(); }); },
+       true},
+      {"seq with an assignment", [&] {
+         return block(m.make_flow_block_seq("s"), [&] {
+           skippable();
+           m.gen_basic_assign(r, src, std::nullopt, -1, -1);
+         });
+       }, false},
+      {"par_auto of skippable branches",
+       [&] { return block(m.make_flow_block_par_auto("p"), [&] { skippable(); skippable(); }); }, true},
+      {"par_auto with a fixed branch",
+       [&] { return block(m.make_flow_block_par_auto("p"), [&] { skippable(); body("b", 2); }); }, false},
+      {"par_no_sync with one skippable branch",
+       [&] { return block(m.make_flow_block_par_no_sync("p"), [&] { skippable(); zync_on(arb, "z"); }); }, true},
+      {"par with assignments", [&] {
+         return block(m.make_flow_block_par_auto("p"), [&] { m.gen_basic_assign(r, src, std::nullopt, -1, -1); });
+       }, false},
+      {"zync", [&] { return zync_on(arb, "z"); }, false},
+      {"pick with a skippable default", [&] {
+         return block(m.make_flow_block_pick("pk"), [&] {
+           block(m.make_flow_block_pidef("d"), [&] { skippable(); });
+         });
+       }, true},
+  };
+  testing::internal::CaptureStderr();
+  for (const Row& row : rows) EXPECT_EQ(build_root(row.make()).zero_cycle, row.zero_cycle) << row.what;
+  testing::internal::GetCapturedStderr();
+}
+
 TEST_F(BranchFixture, ContinuationsNeedTheirHead) {
   struct Row {
     std::function<FlowBlockIdent()> make;
