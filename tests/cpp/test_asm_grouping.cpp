@@ -138,7 +138,8 @@ TEST_F(GroupingTest, BrokenGroupsAbort) {
     const char* msg;
   };
   const Row rows[] = {
-      {[&] { AssignMetaGrpPool{{{a, {}}}}.insert_asms(m, {}); },
+      // A batch visits the groups of its own destinations only.
+      {[&] { AssignMetaGrpPool{{{a, {}}}, {{a, {0}}}}.insert_asms(m, std::vector<AssignMeta>{meta(a)}); },
        "update_events must be initialised before try_push_event"},
       {[&] { AssignMetaGrpPool{{{a, {}}}}.gen_assign_metas(m); },
        "update_events must have at least one entry (first_ue from construction)"},

@@ -48,6 +48,29 @@ const FlowBlockIdent* only_body(const FlowBlockBase& base) {
   return base.sub_blocks_i.empty() ? nullptr : &base.sub_blocks_i.front();
 }
 
+// Blocks with one body: a chain head, an elif/else branch, a pick branch.
+void add_only_body(FlowBlockBase& base, const FlowBlockIdent& child, const char* second_body_msg) {
+  if (!base.sub_blocks_i.empty()) abort_model(second_body_msg);
+  base.push_sub_block(child);
+}
+
+std::optional<std::string> body_missing(const FlowBlockBase& base, const char* msg) {
+  if (base.sub_blocks_i.empty()) return msg;
+  return std::nullopt;
+}
+
+// A branch hands its body's summary on unchanged.
+NodeWrap body_summary(ModelArena& arena, const FlowBlockBase& base, const char* no_body_msg) {
+  const FlowBlockIdent* body = only_body(base);
+  if (!body) abort_model(no_body_msg);
+  return arena.take_flow_block(*body).summarize_as_block();
+}
+
+NodeWrap built_summary(const std::optional<NodeWrap>& summary, const char* not_built_msg) {
+  if (!summary) abort_model(not_built_msg);
+  return *summary;
+}
+
 }  // namespace
 
 // ---- Condition chain ----
@@ -164,8 +187,7 @@ void FlowBlockCond::add_element_in_flow_block(const NcpIdent&) {
 }
 
 void FlowBlockCond::add_sub_flow_block(const FlowBlockIdent& child) {
-  if (!base.sub_blocks_i.empty()) abort_model("cond block already has a body sub-block");
-  base.push_sub_block(child);
+  add_only_body(base, child, "cond block already has a body sub-block");
 }
 
 void FlowBlockCond::add_con_flow_block(const ModelArena& arena, const FlowBlockIdent& child) {
@@ -175,14 +197,10 @@ void FlowBlockCond::add_con_flow_block(const ModelArena& arena, const FlowBlockI
   base.push_con_block(child);
 }
 
-NodeWrap FlowBlockCond::summarize_as_block() const {
-  if (!summary) abort_model("cond block has not been built");
-  return *summary;
-}
+NodeWrap FlowBlockCond::summarize_as_block() const { return built_summary(summary, "cond block has not been built"); }
 
 std::optional<std::string> FlowBlockCond::check_prefinalize() const {
-  if (base.sub_blocks_i.empty()) return "cond block must have at least one body block";
-  return std::nullopt;
+  return body_missing(base, "cond block must have at least one body block");
 }
 
 void FlowBlockCond::build_hw_component(ModelArena& arena) {
@@ -241,24 +259,19 @@ void FlowBlockCondElif::add_element_in_flow_block(const NcpIdent&) {
 }
 
 void FlowBlockCondElif::add_sub_flow_block(const FlowBlockIdent& child) {
-  if (!base.sub_blocks_i.empty()) abort_model("cond elif/else already has a body sub-block");
-  base.push_sub_block(child);
+  add_only_body(base, child, "cond elif/else already has a body sub-block");
 }
 
 NodeWrap FlowBlockCondElif::summarize_as_block() const {
-  if (!summary) abort_model("cond elif/else block has not been built");
-  return *summary;
+  return built_summary(summary, "cond elif/else block has not been built");
 }
 
 std::optional<std::string> FlowBlockCondElif::check_prefinalize() const {
-  if (base.sub_blocks_i.empty()) return "cond elif/else block has no body sub-block";
-  return std::nullopt;
+  return body_missing(base, "cond elif/else block has no body sub-block");
 }
 
 void FlowBlockCondElif::build_hw_component(ModelArena& arena) {
-  const FlowBlockIdent* body = only_body(base);
-  if (!body) abort_model("cond elif/else block has no body sub-block");
-  summary = arena.take_flow_block(*body).summarize_as_block();
+  summary = body_summary(arena, base, "cond elif/else block has no body sub-block");
 }
 
 // ---- Zero-cycle chain: zif / zelif / zelse ----
@@ -362,10 +375,7 @@ void FlowBlockPick::add_sub_flow_block(const FlowBlockIdent& child) {
   base.push_sub_block(child);
 }
 
-NodeWrap FlowBlockPick::summarize_as_block() const {
-  if (!summary) abort_model("pick block has not been built");
-  return *summary;
-}
+NodeWrap FlowBlockPick::summarize_as_block() const { return built_summary(summary, "pick block has not been built"); }
 
 std::optional<std::string> FlowBlockPick::check_prefinalize() const {
   if (base.sub_blocks_i.empty()) return "pick block must have at least one pif branch";
@@ -431,24 +441,17 @@ void FlowBlockPickIf::add_element_in_flow_block(const NcpIdent&) {
 }
 
 void FlowBlockPickIf::add_sub_flow_block(const FlowBlockIdent& child) {
-  if (!base.sub_blocks_i.empty()) abort_model("pick branch already has a body sub-block");
-  base.push_sub_block(child);
+  add_only_body(base, child, "pick branch already has a body sub-block");
 }
 
-NodeWrap FlowBlockPickIf::summarize_as_block() const {
-  if (!summary) abort_model("pick branch has not been built");
-  return *summary;
-}
+NodeWrap FlowBlockPickIf::summarize_as_block() const { return built_summary(summary, "pick branch has not been built"); }
 
 std::optional<std::string> FlowBlockPickIf::check_prefinalize() const {
-  if (base.sub_blocks_i.empty()) return "pick branch (pif/pidef) has no body sub-block";
-  return std::nullopt;
+  return body_missing(base, "pick branch (pif/pidef) has no body sub-block");
 }
 
 void FlowBlockPickIf::build_hw_component(ModelArena& arena) {
-  const FlowBlockIdent* body = only_body(base);
-  if (!body) abort_model("pick branch has no body sub-block");
-  summary = arena.take_flow_block(*body).summarize_as_block();
+  summary = body_summary(arena, base, "pick branch has no body sub-block");
 }
 
 }  // namespace velquin
