@@ -98,6 +98,10 @@ class Design:
         self.emitted = True
         check_verilog(self.out_dir, self.TOP_FILE)
 
+    def top_verilog(self):
+        """The emitted text of the top module."""
+        return (self.out_dir / f"{self.TOP_FILE}.v").read_text()
+
     def run(self, cycles, inputs=None, outputs=(), mrst=None):
         """Per-cycle output values after each rising edge (None for x or z); emits first if needed."""
         if not self.emitted:

@@ -116,3 +116,4 @@ def test_a_root_sequence_runs_again_after_each_master_reset(design):
     third = run_from(18, {"p": {0: 0, 2: 1, 7: 2}, "a": {0: 0, 3: 1}, "b": {0: 0, 3: 1, 4: 2}, "d": {0: 0, 6: 2}})
     expected = {name: {**first[name], **stuck[name], **third[name]} for name in "pabd"}
     assert rows == timeline(27, expected)
+    assert "par_syn_" in design.top_verilog()

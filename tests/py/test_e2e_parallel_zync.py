@@ -40,6 +40,8 @@ def test_fixed_branches_start_together_and_the_block_exits_with_the_longest(desi
         m.gen_basic_assign(x, 1)
     expected = {"a": {2: 1}, "b": {2: 1, 3: 2}, "c": {2: 1, 3: 2, 4: 3}, "x": {5: 1}}
     assert design.run(7, outputs="abcx") == timeline(7, expected)
+    # Fixed lengths need no synchroniser.
+    assert "par_syn_" not in design.top_verilog()
 
 
 def zync_branch(design, a):
@@ -93,6 +95,7 @@ def test_a_branch_of_variable_length(design, kind, branch, inputs, a_changes, x_
         m.gen_basic_assign(x, 1)
     expected = {"a": a_changes, "c": {2: 1, 3: 2}, "x": {x_row: 1}}
     assert design.run(7, inputs=inputs, outputs="acx") == timeline(7, expected)
+    assert ("par_syn_" in design.top_verilog()) == (kind == "mk_flow_block_par_auto")
 
 
 # ---- synchroniser ----
