@@ -86,4 +86,48 @@ struct BuildFixture : FlowFixture {
   }
 };
 
+// Blocks of every kind built as root blocks, with the readers their tests share.
+struct BlockFixture : BuildFixture {
+  HcpIdent r = m.make_reg(true, "r", 4);
+  HcpIdent c1 = m.make_wire(true, "c1", 1);
+  HcpIdent c2 = m.make_wire(true, "c2", 1);
+
+  // A finished sequence of `n` assignments to r, joined to the open block.
+  FlowBlockIdent body(std::string_view name, size_t n) {
+    FlowBlockIdent s = seq_of_assignments(name, std::vector<HcpIdent>(n, r));
+    m.finalize_flow_block(s, false);
+    return s;
+  }
+  // A block that is open, holds what `fill` adds, and is closed again.
+  template <class F>
+  FlowBlockIdent block(FlowBlockIdent b, F&& fill) {
+    m.initialize_flow_block(b);
+    fill();
+    m.finalize_flow_block(b, false);
+    return b;
+  }
+  FlowBlockIdent zync_on(const CcpIdent& arb, std::string_view name) {
+    return block(m.make_flow_block_zync(name, arb, 10, false), [&] { m.gen_basic_assign(r, src, std::nullopt, -1, -1); });
+  }
+  const Expression& expr(const HcpIdent& e) {
+    return m.expressions.get(e.ident_base.arena_handle, e.ident_base.global_id);
+  }
+  std::string name_of(const NcpIdent& n) { return std::string(n.ident_base.get_rel_name()); }
+  std::string name_of(const HcpIdent& h) { return std::string(h.ident_base.get_rel_name()); }
+  // Each dependency of `n` as "predecessor name" or "predecessor name ? condition name".
+  std::vector<std::string> deps(const NcpIdent& n) {
+    std::vector<std::string> out;
+    for (const NodeDepend& d : triggers_of(n).depends)
+      out.push_back(d.cond ? cat(name_of(d.node), " ? ", name_of(*d.cond)) : name_of(d.node));
+    return out;
+  }
+  template <class Block>
+  const Block& get(const ArenaGroup<Block>& store, const FlowBlockIdent& id) {
+    return store.get(id.ident_base.arena_handle, id.ident_base.global_id);
+  }
+  const AsmNode& asm_node(const NcpIdent& n) {
+    return m.asm_nodes.get(n.ident_base.arena_handle, n.ident_base.global_id);
+  }
+};
+
 }  // namespace velquin

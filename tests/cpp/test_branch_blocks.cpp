@@ -8,52 +8,9 @@
 namespace velquin {
 namespace {
 
-struct BranchFixture : BuildFixture {
-  HcpIdent r = m.make_reg(true, "r", 4);
-  HcpIdent c1 = m.make_wire(true, "c1", 1);
-  HcpIdent c2 = m.make_wire(true, "c2", 1);
-
-  // A finished sequence of `n` assignments to r, joined to the open block.
-  FlowBlockIdent body(std::string_view name, size_t n) {
-    FlowBlockIdent s = seq_of_assignments(name, std::vector<HcpIdent>(n, r));
-    m.finalize_flow_block(s, false);
-    return s;
-  }
-  // A block that is open, holds what `fill` adds, and is closed again.
-  template <class F>
-  FlowBlockIdent block(FlowBlockIdent b, F&& fill) {
-    m.initialize_flow_block(b);
-    fill();
-    m.finalize_flow_block(b, false);
-    return b;
-  }
-  FlowBlockIdent zync_on(const CcpIdent& arb, std::string_view name) {
-    return block(m.make_flow_block_zync(name, arb, 10, false), [&] { m.gen_basic_assign(r, src, std::nullopt, -1, -1); });
-  }
-  const Expression& expr(const HcpIdent& e) {
-    return m.expressions.get(e.ident_base.arena_handle, e.ident_base.global_id);
-  }
-  std::string name_of(const NcpIdent& n) { return std::string(n.ident_base.get_rel_name()); }
-  std::string name_of(const HcpIdent& h) { return std::string(h.ident_base.get_rel_name()); }
-  // Each dependency of `n` as "predecessor name" or "predecessor name ? condition name".
-  std::vector<std::string> deps(const NcpIdent& n) {
-    std::vector<std::string> out;
-    for (const NodeDepend& d : triggers_of(n).depends)
-      out.push_back(d.cond ? cat(name_of(d.node), " ? ", name_of(*d.cond)) : name_of(d.node));
-    return out;
-  }
-  template <class Block>
-  const Block& get(const ArenaGroup<Block>& store, const FlowBlockIdent& id) {
-    return store.get(id.ident_base.arena_handle, id.ident_base.global_id);
-  }
-  const AsmNode& asm_node(const NcpIdent& n) {
-    return m.asm_nodes.get(n.ident_base.arena_handle, n.ident_base.global_id);
-  }
-};
-
 // ---- Parallel ----
 
-TEST_F(BranchFixture, ParallelAssignmentsShareOneState) {
+TEST_F(BlockFixture, ParallelAssignmentsShareOneState) {
   HcpIdent b = m.make_reg(true, "b", 4);
   FlowBlockIdent p = block(m.make_flow_block_par_auto("p"), [&] {
     m.gen_basic_assign(r, src, std::nullopt, -1, -1);
@@ -76,7 +33,7 @@ TEST_F(BranchFixture, ParallelAssignmentsShareOneState) {
   EXPECT_EQ(installed.ue_type, UeType::Cond);
 }
 
-TEST_F(BranchFixture, ParallelExitByBranchLengths) {
+TEST_F(BlockFixture, ParallelExitByBranchLengths) {
   CcpIdent arb = m.make_arb(true, "arb", ArbSamePriPolicy::AckOne);
   struct Row {
     bool no_sync;
@@ -121,7 +78,7 @@ TEST_F(BranchFixture, ParallelExitByBranchLengths) {
 
 // ---- Synchroniser ----
 
-TEST_F(BranchFixture, ZyncWaitsInItsStateAndExitsOnTheGrant) {
+TEST_F(BlockFixture, ZyncWaitsInItsStateAndExitsOnTheGrant) {
   CcpIdent arb = m.make_arb(true, "arb", ArbSamePriPolicy::AckOne);
   FlowBlockIdent z = zync_on(arb, "z");
   NodeWrap w = build_root(z);
@@ -148,7 +105,7 @@ TEST_F(BranchFixture, ZyncWaitsInItsStateAndExitsOnTheGrant) {
             m.get_ncp_node(state).get_exit_opr());
 }
 
-TEST_F(BranchFixture, ZyncBindsFoldTheirGrants) {
+TEST_F(BlockFixture, ZyncBindsFoldTheirGrants) {
   for (bool match_all : {false, true}) {
     CcpIdent a1 = m.make_arb(true, "a1", ArbSamePriPolicy::AckOne);
     CcpIdent a2 = m.make_arb(true, "a2", ArbSamePriPolicy::AckOne);
@@ -182,7 +139,7 @@ TEST_F(BranchFixture, ZyncBindsFoldTheirGrants) {
   }
 }
 
-TEST_F(BranchFixture, ZyncConstructionChecks) {
+TEST_F(BlockFixture, ZyncConstructionChecks) {
   CcpIdent arb = m.make_arb(true, "arb", ArbSamePriPolicy::AckOne);
   CcpIdent not_arb = arb;
   not_arb.ccp_type = CcpType::Varray;
@@ -203,7 +160,7 @@ TEST_F(BranchFixture, ZyncConstructionChecks) {
 
 // ---- Clocked chains ----
 
-TEST_F(BranchFixture, CifElifElseGuardsEachBranchByTheEarlierOnes) {
+TEST_F(BlockFixture, CifElifElseGuardsEachBranchByTheEarlierOnes) {
   FlowBlockIdent s = m.make_flow_block_seq("s");
   m.initialize_flow_block(s);
   FlowBlockIdent c = block(m.make_flow_block_cif("c", c1, std::nullopt), [&] { body("b0", 2); });
@@ -237,7 +194,7 @@ TEST_F(BranchFixture, CifElifElseGuardsEachBranchByTheEarlierOnes) {
   EXPECT_EQ(sw.cycle_used, 2);
 }
 
-TEST_F(BranchFixture, ChainCycleCounts) {
+TEST_F(BlockFixture, ChainCycleCounts) {
   struct Row {
     bool sif;
     size_t body_len;
@@ -264,12 +221,13 @@ TEST_F(BranchFixture, ChainCycleCounts) {
     EXPECT_EQ(name_of(decision), cat(row.sif ? "sif_cond_" : "cif_cond_", c.ident_base.global_id));
     EXPECT_EQ(decision.node_type, row.sif ? NodeType::State : NodeType::Pseudo);
     EXPECT_EQ(name_of(*w.exit_node_i), cat("cif_exit_", c.ident_base.global_id));
-    if (!row.else_len)
+    if (!row.else_len) {
       EXPECT_EQ(deps(*w.exit_node_i).back(), cat(name_of(decision), " ? cif_not_cond_", c.ident_base.global_id));
+    }
   }
 }
 
-TEST_F(BranchFixture, NoBranchMayFollowAnElse) {
+TEST_F(BlockFixture, NoBranchMayFollowAnElse) {
   FlowBlockIdent c = block(m.make_flow_block_cif("c", c1, std::nullopt), [&] { body("b", 1); });
   block(m.make_flow_block_cselse("e"), [&] { body("eb", 1); });
   FlowBlockIdent late = m.make_flow_block_cselif("late", c2, std::nullopt);
@@ -290,7 +248,7 @@ TEST_F(BranchFixture, NoBranchMayFollowAnElse) {
 
 // ---- Zero-cycle chains and switches ----
 
-TEST_F(BranchFixture, ZeroCycleChainIsOneAssignmentNode) {
+TEST_F(BlockFixture, ZeroCycleChainIsOneAssignmentNode) {
   HcpIdent b = m.make_reg(true, "b", 4);
   FlowBlockIdent s = m.make_flow_block_seq("s");
   m.initialize_flow_block(s);
@@ -321,7 +279,7 @@ TEST_F(BranchFixture, ZeroCycleChainIsOneAssignmentNode) {
   EXPECT_EQ(depends_of(*zif.result), std::vector<NcpIdent>{seq.base.gen_nodes_i[0]});
 }
 
-TEST_F(BranchFixture, ZeroSwitchGroupsItsCases) {
+TEST_F(BlockFixture, ZeroSwitchGroupsItsCases) {
   HcpIdent sel = m.make_wire(true, "sel", 2);
   FlowBlockIdent s = m.make_flow_block_seq("s");
   m.initialize_flow_block(s);
@@ -350,7 +308,7 @@ TEST_F(BranchFixture, ZeroSwitchGroupsItsCases) {
 
 // ---- Pick ----
 
-TEST_F(BranchFixture, PickStartsEveryHoldingBranch) {
+TEST_F(BlockFixture, PickStartsEveryHoldingBranch) {
   for (bool with_default : {false, true}) {
     FlowBlockIdent p = block(m.make_flow_block_pick("p"), [&] {
       block(m.make_flow_block_pif("i0", c1, std::nullopt), [&] { body("b0", 1); });
@@ -383,7 +341,7 @@ TEST_F(BranchFixture, PickStartsEveryHoldingBranch) {
   }
 }
 
-TEST_F(BranchFixture, PickAcceptsOneDefault) {
+TEST_F(BlockFixture, PickAcceptsOneDefault) {
   FlowBlockIdent p = block(m.make_flow_block_pick("p"), [&] {
     block(m.make_flow_block_pidef("d0"), [&] { body("b0", 1); });
     block(m.make_flow_block_pidef("d1"), [&] { body("b1", 1); });
@@ -395,7 +353,7 @@ TEST_F(BranchFixture, PickAcceptsOneDefault) {
 
 // ---- Shared rules ----
 
-TEST_F(BranchFixture, EveryMadeNodeTakesTheBlockTriggers) {
+TEST_F(BlockFixture, EveryMadeNodeTakesTheBlockTriggers) {
   CcpIdent arb = m.make_arb(true, "arb", ArbSamePriPolicy::AckOne);
   HcpIdent hold = m.make_wire(true, "hold", 1), rst = m.make_wire(true, "rst", 1), go = m.make_wire(true, "go", 1);
   std::vector<FlowBlockIdent> blocks = {
@@ -436,7 +394,7 @@ TEST_F(BranchFixture, EveryMadeNodeTakesTheBlockTriggers) {
 }
 
 // Whether a block may exit in the cycle it starts, per kind and shape.
-TEST_F(BranchFixture, ZeroCyclePathPerKind) {
+TEST_F(BlockFixture, ZeroCyclePathPerKind) {
   CcpIdent arb = m.make_arb(true, "arb", ArbSamePriPolicy::AckOne);
   // A cif without else: exits at once when its condition fails.
   // It joins its parent when the next step opens or the parent closes.
@@ -476,7 +434,7 @@ TEST_F(BranchFixture, ZeroCyclePathPerKind) {
   testing::internal::GetCapturedStderr();
 }
 
-TEST_F(BranchFixture, ContinuationsNeedTheirHead) {
+TEST_F(BlockFixture, ContinuationsNeedTheirHead) {
   struct Row {
     std::function<FlowBlockIdent()> make;
     bool in_seq;
@@ -506,7 +464,7 @@ TEST_F(BranchFixture, ContinuationsNeedTheirHead) {
   EXPECT_EQ(abort_message([&] { m.finalize_flow_block(e, false); }), "add_con_flow_block: not supported by this block type");
 }
 
-TEST_F(BranchFixture, AcceptanceAndPrefinalize) {
+TEST_F(BlockFixture, AcceptanceAndPrefinalize) {
   const NcpIdent a = make_bare_asm_node(m, "a");
   struct Row {
     FlowBlockIdent block;

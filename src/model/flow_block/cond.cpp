@@ -5,73 +5,6 @@
 #include "model/hw_component/common/assign_meta_pool.hpp"
 
 namespace velquin {
-namespace {
-
-template <class Block>
-FlowBlockIdent insert_block(ArenaGroup<Block>& store, Block block) {
-  FlowBlockIdent id = block.ident;
-  id.ident_base.arena_handle = store.insert(std::move(block));
-  return id;
-}
-
-template <class Block>
-const Block& read_block(const ArenaGroup<Block>& store, const FlowBlockIdent& id) {
-  return store.get(id.ident_base.arena_handle, id.ident_base.global_id);
-}
-
-void depend_all(ModelArena& arena, const std::vector<NcpIdent>& nodes, const NcpIdent& on,
-                const std::optional<HcpIdent>& cond) {
-  for (const NcpIdent& n : nodes) arena.get_ncp_node_mut(n).add_depend_node(on, cond);
-}
-
-void finalize_all(ModelArena& arena, const std::vector<NcpIdent>& nodes) {
-  for (const NcpIdent& n : nodes) arena.assign_ncp_node(n, false, true);
-}
-
-HcpIdent and_of(ModelArena& arena, const HcpIdent& a, const HcpIdent& b) {
-  return arena.make_expression(false, "node_logic_expr", LogicOp::BitwiseAnd, a, b, std::nullopt, std::nullopt);
-}
-
-HcpIdent not_of(ModelArena& arena, std::string_view name, const HcpIdent& a) {
-  return arena.make_expression_single(false, name, LogicOp::BitwiseInvr, a, std::nullopt);
-}
-
-// A PseudoNode of the block: given its triggers and listed among its nodes.
-NcpIdent block_pseudo_node(ModelArena& arena, FlowBlockBase& base, std::string_view name) {
-  const NcpIdent node = arena.make_pseudo_node(name, 1, LogicOp::BitwiseOr);
-  arena.get_ncp_node_mut(node).fill_ext_node(base.node_triggers, false);
-  base.gen_nodes_i.push_back(node);
-  return node;
-}
-
-const FlowBlockIdent* only_body(const FlowBlockBase& base) {
-  return base.sub_blocks_i.empty() ? nullptr : &base.sub_blocks_i.front();
-}
-
-// Blocks with one body: a chain head, an elif/else branch, a pick branch.
-void add_only_body(FlowBlockBase& base, const FlowBlockIdent& child, const char* second_body_msg) {
-  if (!base.sub_blocks_i.empty()) abort_model(second_body_msg);
-  base.push_sub_block(child);
-}
-
-std::optional<std::string> body_missing(const FlowBlockBase& base, const char* msg) {
-  if (base.sub_blocks_i.empty()) return msg;
-  return std::nullopt;
-}
-
-// A branch hands its body's summary on unchanged.
-NodeWrap body_summary(ModelArena& arena, const FlowBlockBase& base, const char* no_body_msg) {
-  const FlowBlockIdent* body = only_body(base);
-  if (!body) abort_model(no_body_msg);
-  return arena.take_flow_block(*body).summarize_as_block();
-}
-
-NodeWrap built_summary(const std::optional<NodeWrap>& summary, const char* not_built_msg) {
-  if (!summary) abort_model(not_built_msg);
-  return *summary;
-}
-
-}  // namespace
 
 // ---- Condition chain ----
 
@@ -209,11 +142,9 @@ void FlowBlockCond::build_hw_component(ModelArena& arena) {
   const uint64_t id = ident.ident_base.global_id;
   const NodeTriggers& trig = base.node_triggers;
 
-  NcpIdent decision = sif ? arena.make_state_node(false, cat("sif_cond_", id))
-                          : arena.make_pseudo_node(cat("cif_cond_", id), 1, LogicOp::BitwiseOr);
-  arena.get_ncp_node_mut(decision).fill_ext_node(trig, false);
-  if (trig.int_start_node) arena.get_ncp_node_mut(decision).add_depend_node(*trig.int_start_node, std::nullopt);
-  base.gen_nodes_i.push_back(decision);
+  const NcpIdent decision = sif ? base.adopt_node(arena, arena.make_state_node(false, cat("sif_cond_", id)))
+                                : base.add_pseudo_node(arena, cat("cif_cond_", id));
+  base.depend_on_start(arena, decision);
   arena.assign_ncp_node(decision, true, false);
   // sif spends its decision state before any branch starts.
   const int32_t decision_cycles = sif ? arena.get_ncp_node(decision).get_cycle_used() : 0;
@@ -231,7 +162,7 @@ void FlowBlockCond::build_hw_component(ModelArena& arena) {
     depend_all(arena, branches.back().entry_nodes_i, decision, effective);
   }
 
-  const NcpIdent exit = block_pseudo_node(arena, base, cat("cif_exit_", id));
+  const NcpIdent exit = base.add_pseudo_node(arena, cat("cif_exit_", id));
   for (const NodeWrap& b : branches) arena.get_ncp_node_mut(exit).add_depend_node(b.exit_node(), std::nullopt);
   // Without an else nothing may run: the chain then ends at once.
   const bool no_else = chain.acc.has_value();
@@ -389,10 +320,10 @@ void FlowBlockPick::build_hw_component(ModelArena& arena) {
   const uint64_t id = ident.ident_base.global_id;
   const NodeTriggers& trig = base.node_triggers;
 
-  const NcpIdent entry = block_pseudo_node(arena, base, cat("pick_entry_", id));
-  if (trig.int_start_node) arena.get_ncp_node_mut(entry).add_depend_node(*trig.int_start_node, std::nullopt);
+  const NcpIdent entry = base.add_pseudo_node(arena, cat("pick_entry_", id));
+  base.depend_on_start(arena, entry);
   arena.assign_ncp_node(entry, true, false);
-  const NcpIdent exit = block_pseudo_node(arena, base, cat("pick_exit_", id));
+  const NcpIdent exit = base.add_pseudo_node(arena, cat("pick_exit_", id));
 
   std::vector<NodeWrap> ifs;
   std::optional<NodeWrap> deflt;
