@@ -4,25 +4,11 @@
 #include "applications/py/cond_py.hpp"
 #include "applications/py/ident_py.hpp"
 #include "applications/py/operand_py.hpp"
+#include "applications/py/warn_py.hpp"
 #include "model/complex_hardware/arb.hpp"
 
 namespace velquin::py {
 namespace {
-
-// The width warning of an assignment, through warnings.warn with the default category.
-void warn_asm_resize(const AsmReport& r, std::string_view des_name) {
-  if (r.resize == ResizeKind::Exact) return;
-  const std::string msg =
-      r.resize == ResizeKind::ZeroExtended
-          ? cat("assignment source (", r.src_bits, " bits) is narrower than destination '", des_name, "' (",
-                r.des_bits, " bits); zero-extended (unsigned) to fit")
-          : cat("assignment source (", r.src_bits, " bits) is wider than destination '", des_name, "' (", r.des_bits,
-                " bits); MSBs dropped to fit");
-  PyRef warnings = check(PyImport_ImportModule("warnings"));
-  PyRef text = check(PyUnicode_FromStringAndSize(msg.data(), static_cast<Py_ssize_t>(msg.size())));
-  PyRef name = check(PyUnicode_FromString("warn"));
-  check(PyObject_CallMethodOneArg(warnings.get(), name.get(), text.get()));
-}
 
 // gen_basic_assign($self, des_i, src, src_slice=None, des_slice=None)
 const ArgSpec gen_basic_assign_args{"gen_basic_assign", {"des_i", "src", "src_slice", "des_slice"}, 4, 2};
@@ -189,6 +175,67 @@ PyObject* mk_flow_block_pidef_body(Args& a, ModelArena& m) {
 }
 VQ_ENTRY(mk_flow_block_pidef)
 
+// mk_flow_block_cwhile($self, name, cond_i, cond_slice=None)
+const ArgSpec mk_flow_block_cwhile_args{"mk_flow_block_cwhile", {"name", "cond_i", "cond_slice"}, 3, 2};
+PyObject* mk_flow_block_cwhile_body(Args& a, ModelArena& m) {
+  return cond_block(a, m, &ModelArena::make_flow_block_cwhile);
+}
+VQ_ENTRY(mk_flow_block_cwhile)
+
+// mk_flow_block_swhile($self, name, cond_i, cond_slice=None)
+const ArgSpec mk_flow_block_swhile_args{"mk_flow_block_swhile", {"name", "cond_i", "cond_slice"}, 3, 2};
+PyObject* mk_flow_block_swhile_body(Args& a, ModelArena& m) {
+  return cond_block(a, m, &ModelArena::make_flow_block_swhile);
+}
+VQ_ENTRY(mk_flow_block_swhile)
+
+// mk_flow_block_do_while($self, name, cond_i, cond_slice=None)
+const ArgSpec mk_flow_block_do_while_args{"mk_flow_block_do_while", {"name", "cond_i", "cond_slice"}, 3, 2};
+PyObject* mk_flow_block_do_while_body(Args& a, ModelArena& m) {
+  return cond_block(a, m, &ModelArena::make_flow_block_do_while);
+}
+VQ_ENTRY(mk_flow_block_do_while)
+
+// mk_flow_block_counter_loop($self, name, last_loop_cnt)
+const ArgSpec mk_flow_block_counter_loop_args{"mk_flow_block_counter_loop", {"name", "last_loop_cnt"}, 2, 2};
+PyObject* mk_flow_block_counter_loop_body(Args& a, ModelArena& m) {
+  const std::string_view name = a.str(0);
+  const int32_t count = a.i32(1);
+  return wrap(a.state(), m.make_flow_block_counter_loop(name, count));
+}
+VQ_ENTRY(mk_flow_block_counter_loop)
+
+// mk_flow_block_scwait($self, name, cond_i, cond_slice=None)
+const ArgSpec mk_flow_block_scwait_args{"mk_flow_block_scwait", {"name", "cond_i", "cond_slice"}, 3, 2};
+PyObject* mk_flow_block_scwait_body(Args& a, ModelArena& m) {
+  return cond_block(a, m, &ModelArena::make_flow_block_scwait);
+}
+VQ_ENTRY(mk_flow_block_scwait)
+
+// mk_flow_block_sywait($self, name, cycle)
+const ArgSpec mk_flow_block_sywait_args{"mk_flow_block_sywait", {"name", "cycle"}, 2, 2};
+PyObject* mk_flow_block_sywait_body(Args& a, ModelArena& m) {
+  const std::string_view name = a.str(0);
+  const int32_t cycle = a.i32(1);
+  if (cycle < 1) raise_value_error(cat("sywait cycle must be positive, got ", cycle));
+  return wrap(a.state(), m.make_flow_block_sywait(name, cycle));
+}
+VQ_ENTRY(mk_flow_block_sywait)
+
+// mk_flow_block_pip($self, name, arb_i, priority=None, auto_req=False, auto_restart=False)
+const ArgSpec mk_flow_block_pip_args{
+    "mk_flow_block_pip", {"name", "arb_i", "priority", "auto_req", "auto_restart"}, 5, 2};
+PyObject* mk_flow_block_pip_body(Args& a, ModelArena& m) {
+  const std::string_view name = a.str(0);
+  const CcpIdent arb = a.ccp(1);
+  const int32_t priority = a.priority(2);
+  const bool auto_req = a.boolean_or(3, false);
+  const bool auto_restart = a.boolean_or(4, false);
+  require_arb(arb, "PipSchematic::new");
+  return wrap(a.state(), m.make_flow_block_pip(name, arb, priority, auto_req, auto_restart));
+}
+VQ_ENTRY(mk_flow_block_pip)
+
 // initialize_flow_block($self, block_i)
 const ArgSpec initialize_flow_block_args{"initialize_flow_block", {"block_i"}, 1, 1};
 PyObject* initialize_flow_block_body(Args& a, ModelArena& m) {
@@ -268,6 +315,20 @@ PyMethodDef flow_block_methods[] = {
               "Make a pick branch taken when its condition holds."),
     VQ_METHOD(mk_flow_block_pidef, "mk_flow_block_pidef($self, name)",
               "Make the pick branch taken when no other condition holds."),
+    VQ_METHOD(mk_flow_block_cwhile, "mk_flow_block_cwhile($self, name, cond_i, cond_slice=None)",
+              "Make a while loop testing its condition in the entry cycle."),
+    VQ_METHOD(mk_flow_block_swhile, "mk_flow_block_swhile($self, name, cond_i, cond_slice=None)",
+              "Make a while loop testing its condition in a state of its own."),
+    VQ_METHOD(mk_flow_block_do_while, "mk_flow_block_do_while($self, name, cond_i, cond_slice=None)",
+              "Make a do-while loop: the body, then again while the condition holds."),
+    VQ_METHOD(mk_flow_block_counter_loop, "mk_flow_block_counter_loop($self, name, last_loop_cnt)",
+              "Make a loop that runs its body last_loop_cnt times."),
+    VQ_METHOD(mk_flow_block_scwait, "mk_flow_block_scwait($self, name, cond_i, cond_slice=None)",
+              "Make a wait that holds the flow until the condition is 1."),
+    VQ_METHOD(mk_flow_block_sywait, "mk_flow_block_sywait($self, name, cycle)",
+              "Make a wait that holds the flow for cycle cycles."),
+    VQ_METHOD(mk_flow_block_pip, "mk_flow_block_pip($self, name, arb_i, priority=None, auto_req=False, auto_restart=False)",
+              "Make a pipeline stage serving the arbiter for ever."),
     VQ_METHOD(initialize_flow_block, "initialize_flow_block($self, block_i)",
               "Open the block: later assignments and closed blocks join it."),
     VQ_METHOD(finalize_flow_block, "finalize_flow_block($self, block_i)",

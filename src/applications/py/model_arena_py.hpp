@@ -99,6 +99,7 @@ extern PyMethodDef model_arena_core_methods[];
 extern PyMethodDef hw_component_methods[];
 extern PyMethodDef flow_block_methods[];
 extern PyMethodDef arb_methods[];
+extern PyMethodDef comb_methods[];
 extern PyMethodDef verilog_name_methods[];
 void set_model_arena_methods(PyMethodDef* methods);
 

@@ -1,0 +1,21 @@
+#include "applications/py/warn_py.hpp"
+
+#include "applications/py/py_ref.hpp"
+
+namespace velquin::py {
+
+void warn_asm_resize(const AsmReport& r, std::string_view des_name) {
+  if (r.resize == ResizeKind::Exact) return;
+  const std::string msg =
+      r.resize == ResizeKind::ZeroExtended
+          ? cat("assignment source (", r.src_bits, " bits) is narrower than destination '", des_name, "' (",
+                r.des_bits, " bits); zero-extended (unsigned) to fit")
+          : cat("assignment source (", r.src_bits, " bits) is wider than destination '", des_name, "' (", r.des_bits,
+                " bits); MSBs dropped to fit");
+  PyRef warnings = check(PyImport_ImportModule("warnings"));
+  PyRef text = check(PyUnicode_FromStringAndSize(msg.data(), static_cast<Py_ssize_t>(msg.size())));
+  PyRef name = check(PyUnicode_FromString("warn"));
+  check(PyObject_CallMethodOneArg(warnings.get(), name.get(), text.get()));
+}
+
+}  // namespace velquin::py
