@@ -67,7 +67,7 @@ def describe_unit(vq, m, regs, arb):
         blk(m.mk_flow_block_zync("zy", arb), lambda: m.gen_basic_assign(r3, 9))
 
     def loose():
-        seq((r3, 1))
+        seq((r3, 1), (c2, 1))
         seq((r3, 2), (r3, 3))
 
     def unit():
