@@ -1,8 +1,11 @@
 #include "applications/py/cond_py.hpp"
 
+#include "applications/py/operand_py.hpp"
+
 namespace velquin::py {
 
 void check_cond(const Args& a, ModelArena& m, int sig_arg, int slice_arg) {
+  check_readable(m, a.hcp(sig_arg));
   int32_t w = m.hcp_width_of(a.hcp(sig_arg));
   std::optional<Slice> s = a.slice_opt(slice_arg);
   if (s && s->is_valid()) {

@@ -1,6 +1,8 @@
 #pragma once
 // Python value classes that carry a copy of an identifier or a slice.
 
+#include <string>
+
 #include "applications/py/module_py.hpp"
 #include "model/common/identifier.hpp"
 #include "model/common/slice.hpp"
@@ -19,5 +21,8 @@ PyObject* wrap(ModuleState* st, const CcpIdent& v);
 PyObject* wrap(ModuleState* st, const FlowBlockIdent& v);
 PyObject* wrap(ModuleState* st, const ModuleIdent& v);
 PyObject* wrap(ModuleState* st, const Slice& v);
+
+// "Slice(start={}, stop={})", the repr of a Slice object.
+std::string slice_repr_text(const Slice& v);
 
 }  // namespace velquin::py
