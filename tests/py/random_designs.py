@@ -202,12 +202,18 @@ class RandomDesign:
         else:
             op = self.rng.choice(BINARY_OPS)
             b = self.readable()
-            b_operand = b.ident if b is not None and self.rng.random() < 0.7 else self.int_value(a.width)
-            b_slice = self.slice_of(b.width) if b is not None and b_operand is b.ident else None
-            if self.rng.random() < 0.3 and b is not None:
-                x = m.mk_expression(self.name(), op, self.int_value(b.width), b.ident, None, self.slice_of(b.width))
+            a_operand = a.ident
+            if b is not None and self.rng.random() < 0.3:
+                # An int as operand A: a constant as wide as B.
+                a_operand, a_slice = self.int_value(b.width), None
+            if b is None or (a_operand is a.ident and self.rng.random() < 0.3):
+                b_operand, b_slice, b_width, b_const = self.int_value(a.width), None, a.width, True
             else:
-                x = m.mk_expression(self.name(), op, a.ident, b_operand, a_slice, b_slice)
+                b_operand, b_slice, b_width, b_const = b.ident, self.slice_of(b.width), b.width, b.ident.hw_type == "VAL"
+            # verilator refuses a constant shift amount wider than 32 bits.
+            if b_const and b_width > 32 and op in (LogicOp.BitwiseShl, LogicOp.BitwiseShr):
+                op = LogicOp.BitwiseXor
+            x = m.mk_expression(self.name(), op, a_operand, b_operand, a_slice, b_slice)
         return self.add(mod, x, m.get_hw_bit_sz(x), True)
 
     def memory(self, mod: ModuleInfo) -> None:
@@ -345,12 +351,26 @@ class RandomDesign:
                 src = self.readable()
                 m.gen_basic_assign(r.ident, src.ident, self.slice_of(src.width), self.slice_of(r.width))
 
+    def step(self) -> None:
+        """One assignment of a sequence: to a register from anything, or to a
+        wire from an older signal or a register."""
+        m = self.m
+        wires = [w for mi in self.modules for w in mi.wires]
+        if wires and self.rng.random() < 0.3:
+            des = self.rng.choice(wires)
+            src = self.readable(before=des.ident.global_id)
+        else:
+            des = self.rng.choice([r for mi in self.modules for r in mi.regs])
+            src = self.readable()
+        des_slice = self.slice_of(des.width)
+        if src is not None and self.rng.random() < 0.6:
+            m.gen_basic_assign(des.ident, src.ident, self.slice_of(src.width), des_slice)
+        else:
+            m.gen_basic_assign(des.ident, self.int_value(des.width), None, des_slice)
+
     def sequences(self) -> None:
         m = self.m
         top = self.modules[0]
-        regs = [r for mi in self.modules for r in mi.regs]
-        if not regs:
-            return
         for _ in range(self.rng.randint(0, 2)):
             m.track_module_at_flow_init(top.ident)
             seq = m.mk_flow_block_seq(self.name())
@@ -359,12 +379,9 @@ class RandomDesign:
                 if self.rng.random() < 0.2:
                     inner = m.mk_flow_block_seq(self.name())
                     m.initialize_flow_block(inner)
-                    r = self.rng.choice(regs)
-                    m.gen_basic_assign(r.ident, self.int_value(r.width))
+                    self.step()
                     m.finalize_flow_block(inner)
-                r = self.rng.choice(regs)
-                src = self.readable()
-                m.gen_basic_assign(r.ident, src.ident if src and self.rng.random() < 0.6 else self.int_value(r.width))
+                self.step()
             m.finalize_flow_block(seq)
             m.untrack_module_at_flow_init(top.ident)
 

@@ -15,6 +15,8 @@ import subprocess
 import sys
 from pathlib import Path
 
+import _velquin
+
 HERE = Path(__file__).resolve().parent
 COUNT = int(os.environ.get("VELQUIN_RANDOM_DESIGNS", "300"))
 FIRST = int(os.environ.get("VELQUIN_RANDOM_SEED", "0"))
@@ -22,7 +24,9 @@ FIRST = int(os.environ.get("VELQUIN_RANDOM_SEED", "0"))
 
 def test_random_designs_build_emit_and_compile():
     cmd = [sys.executable, str(HERE / "random_designs.py"), "--first", str(FIRST), "--count", str(COUNT)]
-    proc = subprocess.run(cmd, capture_output=True, text=True, cwd=HERE)
+    # The child imports the module this test imported.
+    path = os.pathsep.join([str(Path(_velquin.__file__).parent), os.environ.get("PYTHONPATH", "")])
+    proc = subprocess.run(cmd, capture_output=True, text=True, cwd=HERE, env={**os.environ, "PYTHONPATH": path})
     lines = proc.stdout.splitlines()
     started = [int(m.group(1)) for m in map(re.compile(r"^seed (\d+): start$").match, lines) if m]
     ended = {int(m.group(1)): m.group(2) for m in map(re.compile(r"^seed (\d+): (?!start$)(.*)$").match, lines) if m}
