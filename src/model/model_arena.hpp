@@ -103,11 +103,11 @@ class ModelArena {
   ArenaGroup<FlowBlockZeroCondElif> fb_zero_cond_elifs;
   ArenaGroup<FlowBlockZeroSwitch> fb_zero_switches;
   ArenaGroup<FlowBlockZeroSwitchCase> fb_zero_switch_cases;
-  ArenaGroup<FlowBlockWhileLoop> fb_while_loops;
+  ArenaGroup<FlowBlockWhile> fb_while_loops;
   ArenaGroup<FlowBlockDoWhile> fb_do_whiles;
   ArenaGroup<FlowBlockCounterLoop> fb_counter_loops;
   ArenaGroup<FlowBlockWait> fb_waits;
-  ArenaGroup<FlowBlockPipeline> fb_pipelines;
+  ArenaGroup<FlowBlockPip> fb_pipelines;
   ArenaGroup<FlowBlockZync> fb_zyncs;
   ArenaGroup<FlowBlockPick> fb_picks;
   ArenaGroup<FlowBlockPickIf> fb_pick_ifs;
@@ -287,6 +287,21 @@ class ModelArena {
   FlowBlockIdent make_flow_block_pif(std::string_view name, const HcpIdent& cond_i,
                                      const std::optional<Slice>& cond_slice);
   FlowBlockIdent make_flow_block_pidef(std::string_view name);
+  FlowBlockIdent make_flow_block_cwhile(std::string_view name, const HcpIdent& cond_i,
+                                        const std::optional<Slice>& cond_slice);
+  FlowBlockIdent make_flow_block_swhile(std::string_view name, const HcpIdent& cond_i,
+                                        const std::optional<Slice>& cond_slice);
+  FlowBlockIdent make_flow_block_do_while(std::string_view name, const HcpIdent& cond_i,
+                                          const std::optional<Slice>& cond_slice);
+  // Aborts with "counter loop count must be positive" for a count below 1.
+  FlowBlockIdent make_flow_block_counter_loop(std::string_view name, int32_t last_loop_cnt);
+  // The condition is resolved like the others and waited on at bit 0.
+  FlowBlockIdent make_flow_block_scwait(std::string_view name, const HcpIdent& cond_i,
+                                        const std::optional<Slice>& cond_slice);
+  FlowBlockIdent make_flow_block_sywait(std::string_view name, int32_t cycle);
+  // A leaf on the arbiter: locked on Req with `auto_req`.
+  FlowBlockIdent make_flow_block_pip(std::string_view name, const CcpIdent& arb_i, int32_t priority, bool auto_req,
+                                     bool auto_restart);
 
   // The flow-block stack protocol.
   void initialize_flow_block(const FlowBlockIdent& ident);

@@ -40,8 +40,8 @@ class FlowBlockObj {
 
  private:
   using Record = std::variant<FlowBlockSeq, FlowBlockPar, FlowBlockCond, FlowBlockCondElif, FlowBlockZeroCondIf,
-                              FlowBlockZeroCondElif, FlowBlockZeroSwitch, FlowBlockZeroSwitchCase, FlowBlockWhileLoop,
-                              FlowBlockDoWhile, FlowBlockCounterLoop, FlowBlockWait, FlowBlockPipeline, FlowBlockZync,
+                              FlowBlockZeroCondElif, FlowBlockZeroSwitch, FlowBlockZeroSwitchCase, FlowBlockWhile,
+                              FlowBlockDoWhile, FlowBlockCounterLoop, FlowBlockWait, FlowBlockPip, FlowBlockZync,
                               FlowBlockPick, FlowBlockPickIf>;
 
   ModelArena* arena_;
@@ -49,6 +49,20 @@ class FlowBlockObj {
   Record obj_;
   bool taken_ = false;
 };
+
+// Stores a new block; its identifier with the handle it was given.
+template <class Block>
+FlowBlockIdent insert_block(ArenaGroup<Block>& store, Block block) {
+  FlowBlockIdent id = block.ident;
+  id.ident_base.arena_handle = store.insert(std::move(block));
+  return id;
+}
+
+// A block read in place, without taking it.
+template <class Block>
+const Block& read_block(const ArenaGroup<Block>& store, const FlowBlockIdent& id) {
+  return store.get(id.ident_base.arena_handle, id.ident_base.global_id);
+}
 
 // "{operation}: not supported by this block type".
 [[noreturn]] void abort_unsupported_block_op(std::string_view operation);
