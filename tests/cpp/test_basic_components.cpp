@@ -124,7 +124,8 @@ TEST_F(Basic, MemoryChecks) {
   EXPECT_EQ(abort_text([&] { m.make_mem_ele(true, "e", blk, blk, 8, true); }),
             "make_mem_ele: the index must be a signal, got MEM_BLOCK");
   EXPECT_EQ(abort_text([&] { m.make_mem_ele(true, "e", blk, idx, 9, false); }),
-            cat("make_mem_ele: bit_width 9 exceeds the word width 8 of memory \"", blk.ident_base.get_abs_name(), "\""));
+            cat("make_mem_ele: bit_width 9 exceeds the word width 8 of memory \"", blk.ident_base.get_abs_name(),
+                "\""));
   EXPECT_EQ(m.mem_blks.size(), 1u);
   EXPECT_EQ(m.mem_eles.size(), 0u);
   HcpIdent e = m.make_mem_ele(true, "e", blk, idx, 8, false);

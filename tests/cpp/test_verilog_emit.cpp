@@ -278,7 +278,8 @@ TEST_F(VbTest, SignalNamesAreNeverReinterpreted) {
   HcpIdent dst = m.make_reg(true, "x{SRC}y{DES_SLICE}", 8);
   assign(dst, src);
   EXPECT_EQ(norm(block_text(m, dst)),
-            "always @(posedge WIRE_clk_#) begin\n    REG_x_7bSRC_7dy_7bDES_SLICE_7d_#[7:0] <= REG__7bDES_SLICE_7d_#[7:0];\nend\n|");
+            "always @(posedge WIRE_clk_#) begin\n"
+            "    REG_x_7bSRC_7dy_7bDES_SLICE_7d_#[7:0] <= REG__7bDES_SLICE_7d_#[7:0];\nend\n|");
 }
 
 // ---- update events ----

@@ -7,7 +7,9 @@ namespace {
 
 // hcp_verilog_name($self, hcp_i)
 const ArgSpec hcp_verilog_name_args{"hcp_verilog_name", {"hcp_i"}, 1, 1};
-PyObject* hcp_verilog_name_body(Args& a, ModelArena& m) { return str_of(text_of(m.take_hcp_vb(a.hcp(0)).gen_var_name_vb())); }
+PyObject* hcp_verilog_name_body(Args& a, ModelArena& m) {
+  return str_of(text_of(m.take_hcp_vb(a.hcp(0)).gen_var_name_vb()));
+}
 VQ_ENTRY(hcp_verilog_name)
 
 }  // namespace
