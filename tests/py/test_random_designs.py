@@ -26,7 +26,13 @@ def test_random_designs_build_emit_and_compile():
     cmd = [sys.executable, str(HERE / "random_designs.py"), "--first", str(FIRST), "--count", str(COUNT)]
     # The child imports the module this test imported.
     path = os.pathsep.join([str(Path(_velquin.__file__).parent), os.environ.get("PYTHONPATH", "")])
-    proc = subprocess.run(cmd, capture_output=True, text=True, cwd=HERE, env={**os.environ, "PYTHONPATH": path})
+    try:
+        # A design takes a tenth of a second or so; a hang must not stop the suite.
+        proc = subprocess.run(cmd, capture_output=True, text=True, cwd=HERE, env={**os.environ, "PYTHONPATH": path},
+                              timeout=120 + 3 * COUNT)
+    except subprocess.TimeoutExpired as e:
+        out = e.stdout.decode() if isinstance(e.stdout, bytes) else e.stdout or ""
+        raise AssertionError(f"random designs timed out; the last lines:\n{out[-2000:]}") from None
     lines = proc.stdout.splitlines()
     started = [int(m.group(1)) for m in map(re.compile(r"^seed (\d+): start$").match, lines) if m]
     ended = {int(m.group(1)): m.group(2) for m in map(re.compile(r"^seed (\d+): (?!start$)(.*)$").match, lines) if m}
