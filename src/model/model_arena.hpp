@@ -31,6 +31,7 @@
 #include "model/hw_component/sp_reg/sp_reg.hpp"
 #include "model/hw_component/val.hpp"
 #include "model/hw_component/wire.hpp"
+#include "model/arena_impl_comb.hpp"
 #include "model/module/module.hpp"
 #include "model/nodes/ncp_node.hpp"
 
@@ -345,6 +346,22 @@ class ModelArena {
     }
     abort_model("FlowBlockType out of range");
   }
+
+  // ---- Combinational generators (arena_impl_comb) ----
+  // A balanced tree of "{name}_t" expressions over the items, left pairs first.
+  HcpIdent fold_balanced(std::string_view name, const std::vector<SliceTerm>& items, LogicOp op);
+  GenOutcome gen_any_of(std::string_view name, const std::vector<SliceTerm>& terms);
+  GenOutcome gen_sum_cnt(std::string_view name, const std::vector<SliceTerm>& bits, std::optional<int32_t> width);
+  GenOutcome gen_rotate(RotateDir dir, std::string_view name, const HcpIdent& sig, const std::optional<Slice>& slice,
+                        int64_t amount, std::optional<int32_t> width);
+  MuxOutcome gen_mux(std::string_view name, const HcpIdent& cond, const std::optional<Slice>& cond_slice,
+                     const SliceTerm& if_true, const SliceTerm& if_false, std::optional<int32_t> width);
+  // The bits a slice reads of `sig`: the slice when valid, else the whole signal.
+  Slice range_of(const HcpIdent& sig, const std::optional<Slice>& slice) const;
+  // "slice {} does not fit signal of width {}" for a valid slice past the signal.
+  std::optional<std::string> slice_misfit(const HcpIdent& sig, const std::optional<Slice>& slice) const;
+  // The two messages of a condition that is not one bit after slicing.
+  std::optional<std::string> cond_misfit(const HcpIdent& cond, const std::optional<Slice>& cond_slice) const;
 
   // ---- Complex components (complex_hardware) ----
   CcpBase take_ccp(const CcpIdent& ident);
