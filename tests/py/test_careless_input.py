@@ -49,7 +49,7 @@ SLICED_CALLS = {
 @pytest.mark.parametrize("start,stop", [(1000, 1004), (0, 9), (8, 9), (7, 2**31 - 1)])
 def test_a_slice_past_the_signal_is_refused_before_anything_is_made(arena, call, start, stop):
     w, r = arena.mk_wire("w", 8), arena.mk_reg("r", 8)
-    with value_error(f"slice Slice(start={start}, stop={stop}) does not fit signal of width 8"):
+    with value_error(f"slice Slice {{ start: {start}, stop: {stop} }} does not fit signal of width 8"):
         call(arena, w, r, Slice(start, stop))
     assert nothing_drawn_since(arena, r)
 

@@ -10,11 +10,6 @@ void raise_value_error(const std::string& msg) {
   throw PyErrSet{};
 }
 
-void check_slice_fits(const std::optional<Slice>& slice, int32_t width) {
-  if (slice && slice->is_valid() && slice->stop > width)
-    raise_value_error(cat("slice ", slice_repr_text(*slice), " does not fit signal of width ", width));
-}
-
 void raise_value_error_repr(std::string_view prefix, PyObject* obj) {
   PyRef r = check(PyObject_Repr(obj));
   const std::string text(prefix);  // PyErr_Format takes no length for %s

@@ -58,10 +58,6 @@ class Args {
   std::array<PyObject*, kMaxArgs> vals_{};
 };
 
-// ValueError "slice {} does not fit signal of width {}" for a valid slice that
-// reaches past the signal; an absent or invalid slice (the whole signal) passes.
-void check_slice_fits(const std::optional<Slice>& slice, int32_t width);
-
 [[noreturn]] void raise_value_error(const std::string& msg);
 // ValueError "{prefix}{repr(obj)}".
 [[noreturn]] void raise_value_error_repr(std::string_view prefix, PyObject* obj);

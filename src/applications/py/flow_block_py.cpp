@@ -30,15 +30,15 @@ PyObject* gen_basic_assign_body(Args& a, ModelArena& m) {
   const std::optional<Slice> src_slice = a.slice_opt(2);
   const std::optional<Slice> des_slice = a.slice_opt(3);
   if (src.ident) check_readable(m, *src.ident);
-  const int32_t des_width = m.hcp_width_of(des);
-  check_slice_fits(des_slice, des_width);
+  check_slice_fits(m, des, des_slice);
   Slice range = src_slice.value_or(Slice{});
   if (src.ident) {
-    check_slice_fits(src_slice, m.hcp_width_of(*src.ident));
+    check_slice_fits(m, *src.ident, src_slice);
   } else {
     // An integer source is a constant as wide as the whole destination.
-    src.ident = const_from_int(m, "const", src.int_value, des_width);
-    range = Slice{0, des_width};
+    const int32_t width = m.hcp_width_of(des);
+    src.ident = const_from_int(m, "const", src.int_value, width);
+    range = Slice{0, width};
   }
   const AsmReport report = m.gen_basic_assign(des, *src.ident, des_slice, range.start, range.stop);
   warn_asm_resize(report, m.get_hcp_assign(des).get_global_name());

@@ -125,13 +125,13 @@ PyObject* mk_expression_body(Args& a, ModelArena& m) {
   if (!lhs.ident && !rhs.ident) raise_value_error("expression needs at least one signal operand, not two ints");
   if (lhs.ident) check_readable(m, *lhs.ident);
   if (rhs.ident) check_readable(m, *rhs.ident);
-  // An int operand takes the full width of the other operand.
-  const int32_t a_width = m.hcp_width_of(lhs.ident ? *lhs.ident : *rhs.ident);
-  const int32_t b_width = m.hcp_width_of(rhs.ident ? *rhs.ident : *lhs.ident);
-  check_slice_fits(a_slice, a_width);
-  check_slice_fits(b_slice, b_width);
-  if (!lhs.ident) lhs.ident = const_from_int(m, name, lhs.int_value, a_width);
-  if (!rhs.ident) rhs.ident = const_from_int(m, name, rhs.int_value, b_width);
+  // An int operand is a constant as wide as the whole other operand.
+  const HcpIdent a_sig = lhs.ident ? *lhs.ident : *rhs.ident;
+  const HcpIdent b_sig = rhs.ident ? *rhs.ident : *lhs.ident;
+  check_slice_fits(m, a_sig, a_slice);
+  check_slice_fits(m, b_sig, b_slice);
+  if (!lhs.ident) lhs.ident = const_from_int(m, name, lhs.int_value, m.hcp_width_of(a_sig));
+  if (!rhs.ident) rhs.ident = const_from_int(m, name, rhs.int_value, m.hcp_width_of(b_sig));
   return wrap(a.state(), m.make_expression(true, name, op, *lhs.ident, *rhs.ident, a_slice, b_slice));
 }
 VQ_ENTRY(mk_expression)
@@ -146,7 +146,7 @@ PyObject* mk_expression_single_body(Args& a, ModelArena& m) {
   if (!is_unary_op(op))
     raise_value_error(cat(variant_name(op), " is not a unary expression op (use mk_expression / the assign path)"));
   check_readable(m, operand_a);
-  check_slice_fits(a_slice, m.hcp_width_of(operand_a));
+  check_slice_fits(m, operand_a, a_slice);
   return wrap(a.state(), m.make_expression_single(true, name, op, operand_a, a_slice));
 }
 VQ_ENTRY(mk_expression_single)
@@ -160,7 +160,7 @@ PyObject* mk_extend_bit_body(Args& a, ModelArena& m) {
   std::optional<Slice> a_slice = a.slice_opt(3);
   checked_width(width);
   check_readable(m, operand_a);
-  check_slice_fits(a_slice, m.hcp_width_of(operand_a));
+  check_slice_fits(m, operand_a, a_slice);
   return wrap(a.state(),
               m.make_expression_constant(true, name, LogicOp::ExtendBit, operand_a, width, a_slice));
 }

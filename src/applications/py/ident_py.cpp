@@ -150,7 +150,10 @@ PyObject* slice_size(PyObject* self, void*) {
   return PyLong_FromLongLong(static_cast<int64_t>(v.stop) - v.start);  // exact, as Python subtracts
 }
 PyObject* slice_is_valid(PyObject* self, PyObject*) { return PyBool_FromLong(value_of<Slice>(self).is_valid()); }
-PyObject* slice_repr(PyObject* self) { return str_of(slice_repr_text(value_of<Slice>(self))); }
+PyObject* slice_repr(PyObject* self) {
+  const Slice& v = value_of<Slice>(self);
+  return str_of(cat("Slice(start=", v.start, ", stop=", v.stop, ")"));
+}
 PyGetSetDef slice_getset[] = {
     {"start", slice_start, nullptr, "Lowest bit included.", nullptr},
     {"stop", slice_stop, nullptr, "First bit not included.", nullptr},
@@ -186,7 +189,5 @@ PyObject* wrap(ModuleState* st, const CcpIdent& v) { return wrap_as(st->ccp_iden
 PyObject* wrap(ModuleState* st, const FlowBlockIdent& v) { return wrap_as(st->flow_block_ident_type, v); }
 PyObject* wrap(ModuleState* st, const ModuleIdent& v) { return wrap_as(st->module_ident_type, v); }
 PyObject* wrap(ModuleState* st, const Slice& v) { return wrap_as(st->slice_type, v); }
-
-std::string slice_repr_text(const Slice& v) { return cat("Slice(start=", v.start, ", stop=", v.stop, ")"); }
 
 }  // namespace velquin::py

@@ -1,8 +1,6 @@
 #pragma once
 // Python value classes that carry a copy of an identifier or a slice.
 
-#include <string>
-
 #include "applications/py/module_py.hpp"
 #include "model/common/identifier.hpp"
 #include "model/common/slice.hpp"
@@ -21,8 +19,5 @@ PyObject* wrap(ModuleState* st, const CcpIdent& v);
 PyObject* wrap(ModuleState* st, const FlowBlockIdent& v);
 PyObject* wrap(ModuleState* st, const ModuleIdent& v);
 PyObject* wrap(ModuleState* st, const Slice& v);
-
-// "Slice(start={}, stop={})", the repr of a Slice object.
-std::string slice_repr_text(const Slice& v);
 
 }  // namespace velquin::py

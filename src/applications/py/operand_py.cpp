@@ -22,6 +22,10 @@ void check_readable(const ModelArena& m, const HcpIdent& src) {
     raise_value_error(cat("memory element \"", src.ident_base.get_rel_name(), "\" is a write port and cannot be read"));
 }
 
+void check_slice_fits(const ModelArena& m, const HcpIdent& sig, const std::optional<Slice>& slice) {
+  if (std::optional<std::string> misfit = m.slice_misfit(sig, slice)) raise_value_error(*misfit);
+}
+
 HcpIdent const_from_int(ModelArena& m, std::string_view name, PyObject* int_value, int32_t width) {
   if (width <= 0) return m.make_const_val(name, {}, width);
   const PyRef value = check(PyNumber_Index(int_value));  // an exact int

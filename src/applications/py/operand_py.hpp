@@ -23,6 +23,10 @@ PyOperand operand(const Args& a, int i);
 // only its elements index.
 void check_readable(const ModelArena& m, const HcpIdent& src);
 
+// ValueError with the model's message (slice_misfit) for a valid slice that
+// reaches past `sig`; an absent or invalid slice (the whole signal) passes.
+void check_slice_fits(const ModelArena& m, const HcpIdent& sig, const std::optional<Slice>& slice);
+
 // The user constant "{name}_c": `value` masked to `width` bits in two's
 // complement (make_const_val). An int subclass counts by its int value: its
 // operators are never called.
