@@ -65,6 +65,15 @@ HcpIdent ModelArena::make_mem_blk(bool is_user_com, std::string_view name, int32
 HcpIdent ModelArena::make_mem_ele(bool is_user_com, std::string_view name, const HcpIdent& master_mem_blk,
                                   const HcpIdent& index_ident, int32_t bit_width, bool is_read) {
   if (bit_width <= 0) abort_model(cat("bit_width must be positive, got ", bit_width));
+  // The element is printed as "M[X]": M must be an array, X a signal, and the
+  // element no wider than one word of M.
+  expect_kind(master_mem_blk, HwComponentType::MemBlock, "make_mem_ele");
+  if (index_ident.hw_type == HwComponentType::MemBlock)
+    abort_model("make_mem_ele: the index must be a signal, got MEM_BLOCK");
+  const MemBlk& mem = mem_blks.get(master_mem_blk.ident_base.arena_handle, master_mem_blk.ident_base.global_id);
+  if (bit_width > mem.bit_width)
+    abort_model(cat("make_mem_ele: bit_width ", bit_width, " exceeds the word width ", mem.bit_width, " of memory \"",
+                    master_mem_blk.ident_base.get_abs_name(), "\""));
   // The element names the memory's array, which exists only in the memory's
   // own module: no port can carry an array to another module.
   if (!module_trace_stack.empty() &&

@@ -385,7 +385,7 @@ class ModelArena {
   // The component or event, taken out until the returned object is dropped.
   HcpBaseVb take_hcp_vb(const HcpIdent& ident);
   VerilogUpdateEvent take_ue_vb(const UpdateEventIdent& ident);
-  std::string_view module_sim_name_vb(const ModuleIdent& module) const;
+  std::string module_sim_name_vb(const ModuleIdent& module) const;
 
   // ---- Module access ----
   const Module& get_module(const ModuleIdent& m) const {

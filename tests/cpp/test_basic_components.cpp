@@ -118,6 +118,14 @@ TEST_F(Basic, MemoryChecks) {
   EXPECT_EQ(abort_text([&] { m.make_mem_blk(true, "b", 8, 0); }), "index_width must be positive, got 0");
   EXPECT_EQ(abort_text([&] { m.make_mem_blk(true, "b", -1, -1); }), "bit_width must be positive, got -1");
   EXPECT_EQ(abort_text([&] { m.make_mem_ele(true, "e", blk, idx, 0, true); }), "bit_width must be positive, got 0");
+  EXPECT_EQ(abort_text([&] { m.make_mem_ele(true, "e", idx, idx, 0, true); }), "bit_width must be positive, got 0");
+  EXPECT_EQ(abort_text([&] { m.make_mem_ele(true, "e", idx, idx, 8, true); }),
+            "make_mem_ele: expected MEM_BLOCK, got WIRE");
+  EXPECT_EQ(abort_text([&] { m.make_mem_ele(true, "e", blk, blk, 8, true); }),
+            "make_mem_ele: the index must be a signal, got MEM_BLOCK");
+  EXPECT_EQ(abort_text([&] { m.make_mem_ele(true, "e", blk, idx, 9, false); }),
+            cat("make_mem_ele: bit_width 9 exceeds the word width 8 of memory \"", blk.ident_base.get_abs_name(),
+                "\""));
   EXPECT_EQ(m.mem_blks.size(), 1u);
   EXPECT_EQ(m.mem_eles.size(), 0u);
   HcpIdent e = m.make_mem_ele(true, "e", blk, idx, 8, false);
@@ -125,6 +133,8 @@ TEST_F(Basic, MemoryChecks) {
   EXPECT_EQ(hcp<MemEle>(e).index_ident, idx);
   EXPECT_FALSE(hcp<MemEle>(e).is_read);
   EXPECT_EQ(hcp<MemBlk>(blk).index_width, 4);
+  // A narrower element reads or writes the low bits of a word.
+  EXPECT_EQ(hcp<MemEle>(m.make_mem_ele(true, "low", blk, idx, 3, true)).bit_width, 3);
 }
 
 // Result width of each operator in each constructor: 'A' = width of A's range,

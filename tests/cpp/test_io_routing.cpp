@@ -219,7 +219,7 @@ TEST_F(RoutingTest, IoMarkInTheTopMakesOnePort) {
                                {"IO_WIRE_IO_IN_anon_#", true, "-", "-", "clk"},
                                {"IO_WIRE_IO_IN_anon_#", true, "-", "-", "mrst"},
                            }));
-  EXPECT_EQ(m.take_hcp_vb(m.get_module(top).internal_hcps[11][0]).gen_var_name_vb(), "result");
+  EXPECT_EQ(text_of(m.take_hcp_vb(m.get_module(top).internal_hcps[11][0]).gen_var_name_vb()), "result");
 }
 
 TEST_F(RoutingTest, ReusableWireIsTheFirstMatchAndNeverAWireWithoutOrigin) {

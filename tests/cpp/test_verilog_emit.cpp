@@ -18,6 +18,21 @@ namespace {
 
 // ---- shared routines ----
 
+TEST(VerilogName, KeepsLettersDigitsAndUnderscoreAndWritesOtherBytesInHex) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"REG_count_7", "REG_count_7"},
+      {"REG_my reg_1", "REG_my_20reg_1"},
+      {"a.b", "a_2eb"},
+      {"x[3]{}", "x_5b3_5d_7b_7d"},
+      {"z\xc3\xa4hler", "z_c3_a4hler"},
+      {std::string_view("a\0b", 3), "a_00b"},
+      {"\xff\x01", "_ff_01"},
+      {"_9Az", "_9Az"},
+      {"", ""},
+  };
+  for (const auto& [raw, plain] : cases) EXPECT_EQ(text_of(VerilogName{raw}), plain) << raw;
+}
+
 TEST(VaryValToVerilog, Constants) {
   struct Case {
     std::vector<uint64_t> limbs;
@@ -221,7 +236,7 @@ TEST_F(VbTest, ComponentsWithoutTextRefuseIt) {
   nest.hw_type = HwComponentType::Nest;
   EXPECT_EQ(abort_text([&] { m.take_hcp_vb(nest); }), "take_hcp_vb: Nest not yet ported to Verilog backend");
   // An aborted emission leaves the component in its store.
-  EXPECT_EQ(m.take_hcp_vb(r).gen_var_name_vb(), r.ident_base.get_abs_name());
+  EXPECT_EQ(text_of(m.take_hcp_vb(r).gen_var_name_vb()), r.ident_base.get_abs_name());
 }
 
 TEST_F(VbTest, ExpressionOfEveryOperatorClass) {
@@ -263,7 +278,8 @@ TEST_F(VbTest, SignalNamesAreNeverReinterpreted) {
   HcpIdent dst = m.make_reg(true, "x{SRC}y{DES_SLICE}", 8);
   assign(dst, src);
   EXPECT_EQ(norm(block_text(m, dst)),
-            "always @(posedge WIRE_clk_#) begin\n    REG_x{SRC}y{DES_SLICE}_#[7:0] <= REG_{DES_SLICE}_#[7:0];\nend\n|");
+            "always @(posedge WIRE_clk_#) begin\n"
+            "    REG_x_7bSRC_7dy_7bDES_SLICE_7d_#[7:0] <= REG__7bDES_SLICE_7d_#[7:0];\nend\n|");
 }
 
 // ---- update events ----
@@ -277,9 +293,8 @@ UpdateEventIdent insert_ue(ArenaGroup<T>& store, T ue) {
 
 std::string transpiled(ModelArena& m, const UpdateEventIdent& ue, const HcpIdent& owner, int32_t width) {
   return written([&](FileWriter& w) {
-    m.take_ue_vb(ue).transpile(owner.ident_base.get_abs_name(), 4, m, {owner.ident_base.global_id,
-                                                                       owner.ident_base.get_abs_name(), width},
-                               w);
+    const VerilogName name{owner.ident_base.get_abs_name()};
+    m.take_ue_vb(ue).transpile({name, std::nullopt}, 4, m, {owner.ident_base.global_id, name, width}, w);
   });
 }
 
@@ -459,7 +474,7 @@ TEST_F(VbTest, ModulesAreWrittenDepthFirstWithProgressLines) {
   const std::filesystem::path dir = fresh_dir("order");
   const std::string out = emit_into(be, dir, "design");
   const std::string d = dir.string();
-  auto name = [&](const ModuleIdent& mod) { return std::string(be.arena().module_sim_name_vb(mod)); };
+  auto name = [&](const ModuleIdent& mod) { return be.arena().module_sim_name_vb(mod); };
   EXPECT_EQ(out, cat("[BackendVerilog] Phase 1: routing cross-module IO dependencies\n",
                      "[BackendVerilog] Phase 1: done\n",
                      "[BackendVerilog] Phase 2: initialising HCP update pools\n",

@@ -112,3 +112,13 @@ class Design:
 @pytest.fixture
 def design(tmp_path):
     return Design(tmp_path)
+
+
+@pytest.fixture
+def top_arena():
+    """A ModelArena whose top module is set and being described at the component stage."""
+    m = vq.ModelArena()
+    top = m.mk_module("top")
+    m.set_top_module(top)
+    m.track_module_at_com_init(top)
+    return m

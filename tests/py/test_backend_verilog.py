@@ -6,6 +6,7 @@ import subprocess
 import sys
 import textwrap
 import threading
+import warnings
 
 import pytest
 
@@ -173,20 +174,20 @@ def test_backend_released_on_another_thread_is_leaked_with_one_line():
 def test_arena_busy_in_another_call_is_refused():
     arena, _, _ = design_with_tree()
     arena.track_module_at_com_init(arena.mk_module("more"))
-    wide = arena.mk_reg("wide", 100)
+    narrow = arena.mk_reg("narrow", 4)
     seen = []
 
-    class Operand(int):
-        # An operand wider than 64 bits is masked with Python's own "&", so
-        # this runs while the arena is in use by mk_expression.
-        def __and__(self, other):
-            try:
-                vq.BackendVerilog(arena)
-            except RuntimeError as e:
-                seen.append(str(e))
-            return int(self) & other
+    def show(*args, **kwargs):
+        # The width warning is shown while gen_basic_assign still holds the arena.
+        try:
+            vq.BackendVerilog(arena)
+        except RuntimeError as e:
+            seen.append(str(e))
 
-    arena.mk_expression("e", vq.LogicOp.ArithPlus, wide, Operand(5))
+    with warnings.catch_warnings():
+        warnings.simplefilter("always")
+        warnings.showwarning = show
+        arena.gen_basic_assign(narrow, arena.mk_wire("wide", 8))
     assert seen == ["Already borrowed"]
     # The arena kept its model.
     with pytest.raises(ABORT, match="top_module is already set"):

@@ -268,7 +268,8 @@ def test_module_tree_depths_and_verilog_names(arena):
 
 def test_module_names_may_hold_any_other_text(arena):
     m = arena.mk_module("ünï cödé.v")
-    assert arena.module_verilog_name(m) == f"MODULE_ünï cödé.v_{m.global_id}"
+    # Written in the plain form the Verilog text carries.
+    assert arena.module_verilog_name(m) == f"MODULE__c3_bcn_c3_af_20c_c3_b6d_c3_a9_2ev_{m.global_id}"
 
 
 @pytest.mark.parametrize("name", ["a/b", "a\\b", "a\x00b", "/", "..\\up", "x\x00"])

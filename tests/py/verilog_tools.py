@@ -89,10 +89,11 @@ def compile_verilog(out_dir: str | Path, top: str) -> None:
         _run(["iverilog", "-g2005", "-s", top_module_name(out_dir, top), "-o", str(Path(tmp) / "a.vvp"), *files])
 
 
-def lint_verilog(out_dir: str | Path, top: str) -> None:
+def lint_verilog(out_dir: str | Path, top: str, also_accepted: tuple[str, ...] = ()) -> None:
+    """`also_accepted`: verilator warning classes the design at hand earns by itself."""
     files = [str(f) for f in verilog_files(out_dir)]
     module = top_module_name(out_dir, top)
-    no_warn = [f"-Wno-{w}" for w in VERILATOR_ACCEPTED_WARNINGS]
+    no_warn = [f"-Wno-{w}" for w in (*VERILATOR_ACCEPTED_WARNINGS, *also_accepted)]
     _run(["verilator", "--lint-only", *no_warn, "--top-module", module, *files])
     script = f"read_verilog {' '.join(files)}; hierarchy -check -top {module}; proc; check -assert"
     _run(["yosys", "-q", "-p", script])
@@ -114,6 +115,8 @@ def _testbench(module: str, ports: list[Port], cycles: int, stimulus: dict[str, 
     conns = ",\n".join(f"    .{p.name}({p.name})" for p in ports)
     lines.append(f"  {module} dut (\n{conns}\n  );")
     lines.append("  initial begin")
+    # Inputs change after time 0, when every combinational block is waiting for them.
+    lines.append("    #1;")
     for p in ports:
         if p.is_input:
             lines.append(f"    {p.name} = 0;")

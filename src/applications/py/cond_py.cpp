@@ -1,8 +1,11 @@
 #include "applications/py/cond_py.hpp"
 
+#include "applications/py/operand_py.hpp"
+
 namespace velquin::py {
 
 void check_cond(ModelArena& m, const HcpIdent& sig, const std::optional<Slice>& slice) {
+  check_readable(m, sig);
   if (std::optional<std::string> msg = m.cond_misfit(sig, slice)) raise_value_error(*msg);
 }
 

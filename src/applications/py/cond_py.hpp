@@ -1,6 +1,7 @@
 #pragma once
 // The condition check shared by every method that takes a 1-bit condition
-// with an optional slice: ValueError when the (sliced) signal is not 1 bit.
+// with an optional slice: ValueError when the signal cannot be read
+// (check_readable) or the (sliced) signal is not 1 bit.
 
 #include <optional>
 

@@ -17,8 +17,12 @@ PyObject* gen_basic_assign_body(Args& a, ModelArena& m) {
   PyOperand src = operand(a, 1);
   const std::optional<Slice> src_slice = a.slice_opt(2);
   const std::optional<Slice> des_slice = a.slice_opt(3);
+  if (src.ident) check_readable(m, *src.ident);
+  check_slice_fits(m, des, des_slice);
   Slice range = src_slice.value_or(Slice{});
-  if (!src.ident) {
+  if (src.ident) {
+    check_slice_fits(m, *src.ident, src_slice);
+  } else {
     // An integer source is a constant as wide as the whole destination.
     const int32_t width = m.hcp_width_of(des);
     src.ident = const_from_int(m, "const", src.int_value, width);

@@ -99,7 +99,14 @@ VQ_ENTRY(mk_mem_blk)
 const ArgSpec mk_mem_ele_args{
     "mk_mem_ele", {"name", "master_mem_blk_i", "index_ident", "bit_width", "is_read"}, 5, 5};
 PyObject* mk_mem_ele_body(Args& a, ModelArena& m) {
-  return wrap(a.state(), m.make_mem_ele(true, a.str(0), a.hcp(1), a.hcp(2), a.i32(3), a.boolean(4)));
+  std::string_view name = a.str(0);
+  HcpIdent mem = a.hcp(1);
+  HcpIdent index = a.hcp(2);
+  int32_t width = a.i32(3);
+  bool is_read = a.boolean(4);
+  // A memory as the index is the model's own refusal.
+  if (index.hw_type != HwComponentType::MemBlock) check_readable(m, index);
+  return wrap(a.state(), m.make_mem_ele(true, name, mem, index, width, is_read));
 }
 VQ_ENTRY(mk_mem_ele)
 
@@ -116,9 +123,15 @@ PyObject* mk_expression_body(Args& a, ModelArena& m) {
     raise_value_error(cat(variant_name(op), " is not a binary expression op "
                                             "(use mk_expression_single / mk_extend_bit / the assign path)"));
   if (!lhs.ident && !rhs.ident) raise_value_error("expression needs at least one signal operand, not two ints");
-  // An int operand takes the full width of the other operand.
-  if (!lhs.ident) lhs.ident = const_from_int(m, name, lhs.int_value, m.hcp_width_of(*rhs.ident));
-  if (!rhs.ident) rhs.ident = const_from_int(m, name, rhs.int_value, m.hcp_width_of(*lhs.ident));
+  if (lhs.ident) check_readable(m, *lhs.ident);
+  if (rhs.ident) check_readable(m, *rhs.ident);
+  // An int operand is a constant as wide as the whole other operand.
+  const HcpIdent a_sig = lhs.ident ? *lhs.ident : *rhs.ident;
+  const HcpIdent b_sig = rhs.ident ? *rhs.ident : *lhs.ident;
+  check_slice_fits(m, a_sig, a_slice);
+  check_slice_fits(m, b_sig, b_slice);
+  if (!lhs.ident) lhs.ident = const_from_int(m, name, lhs.int_value, m.hcp_width_of(a_sig));
+  if (!rhs.ident) rhs.ident = const_from_int(m, name, rhs.int_value, m.hcp_width_of(b_sig));
   return wrap(a.state(), m.make_expression(true, name, op, *lhs.ident, *rhs.ident, a_slice, b_slice));
 }
 VQ_ENTRY(mk_expression)
@@ -132,6 +145,8 @@ PyObject* mk_expression_single_body(Args& a, ModelArena& m) {
   std::optional<Slice> a_slice = a.slice_opt(3);
   if (!is_unary_op(op))
     raise_value_error(cat(variant_name(op), " is not a unary expression op (use mk_expression / the assign path)"));
+  check_readable(m, operand_a);
+  check_slice_fits(m, operand_a, a_slice);
   return wrap(a.state(), m.make_expression_single(true, name, op, operand_a, a_slice));
 }
 VQ_ENTRY(mk_expression_single)
@@ -143,8 +158,11 @@ PyObject* mk_extend_bit_body(Args& a, ModelArena& m) {
   HcpIdent operand_a = a.hcp(1);
   int32_t width = a.i32(2);
   std::optional<Slice> a_slice = a.slice_opt(3);
+  checked_width(width);
+  check_readable(m, operand_a);
+  check_slice_fits(m, operand_a, a_slice);
   return wrap(a.state(),
-              m.make_expression_constant(true, name, LogicOp::ExtendBit, operand_a, checked_width(width), a_slice));
+              m.make_expression_constant(true, name, LogicOp::ExtendBit, operand_a, width, a_slice));
 }
 VQ_ENTRY(mk_extend_bit)
 
@@ -169,19 +187,33 @@ PyObject* is_marked_as_io_body(Args& a, ModelArena& m) {
 }
 VQ_ENTRY(is_marked_as_io)
 
+// set_reg_reset and set_wire_default share one body: the value must be
+// readable and not the component itself (of `kind`; another kind is refused
+// by the model, naming the kind it got).
+using ValueSetter = void (ModelArena::*)(const HcpIdent&, const HcpIdent&);
+PyObject* set_value(Args& a, ModelArena& m, HwComponentType kind, std::string_view own_value, ValueSetter setter) {
+  const HcpIdent target = a.hcp(0);
+  const HcpIdent value = a.hcp(1);
+  check_readable(m, value);
+  if (target.hw_type == kind && value.ident_base.global_id == target.ident_base.global_id)
+    raise_value_error(std::string(own_value));
+  (m.*setter)(target, value);
+  return none();
+}
+
 // set_reg_reset($self, reg_i, reset_val_i)
 const ArgSpec set_reg_reset_args{"set_reg_reset", {"reg_i", "reset_val_i"}, 2, 2};
 PyObject* set_reg_reset_body(Args& a, ModelArena& m) {
-  m.set_reg_reset(a.hcp(0), a.hcp(1));
-  return none();
+  return set_value(a, m, HwComponentType::Reg, "set_reg_reset: a register cannot be its own reset value",
+                   &ModelArena::set_reg_reset);
 }
 VQ_ENTRY(set_reg_reset)
 
 // set_wire_default($self, wire_i, default_val_i)
 const ArgSpec set_wire_default_args{"set_wire_default", {"wire_i", "default_val_i"}, 2, 2};
 PyObject* set_wire_default_body(Args& a, ModelArena& m) {
-  m.set_wire_default(a.hcp(0), a.hcp(1));
-  return none();
+  return set_value(a, m, HwComponentType::Wire, "set_wire_default: a wire cannot be its own default",
+                   &ModelArena::set_wire_default);
 }
 VQ_ENTRY(set_wire_default)
 

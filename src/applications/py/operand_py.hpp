@@ -18,8 +18,18 @@ struct PyOperand {
 // An HcpIdent, else an int, else the argument's TypeError.
 PyOperand operand(const Args& a, int i);
 
+// ValueError unless `src` can be read where a source is taken: a write memory
+// element declares no signal of its own, and a memory block is an array that
+// only its elements index.
+void check_readable(const ModelArena& m, const HcpIdent& src);
+
+// ValueError with the model's message (slice_misfit) for a valid slice that
+// reaches past `sig`; an absent or invalid slice (the whole signal) passes.
+void check_slice_fits(const ModelArena& m, const HcpIdent& sig, const std::optional<Slice>& slice);
+
 // The user constant "{name}_c": `value` masked to `width` bits in two's
-// complement (make_const_val).
+// complement (make_const_val). An int subclass counts by its int value: its
+// operators are never called.
 HcpIdent const_from_int(ModelArena& m, std::string_view name, PyObject* value, int32_t width);
 
 }  // namespace velquin::py

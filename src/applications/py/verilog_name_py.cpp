@@ -7,14 +7,17 @@ namespace {
 
 // hcp_verilog_name($self, hcp_i)
 const ArgSpec hcp_verilog_name_args{"hcp_verilog_name", {"hcp_i"}, 1, 1};
-PyObject* hcp_verilog_name_body(Args& a, ModelArena& m) { return str_of(m.take_hcp_vb(a.hcp(0)).gen_var_name_vb()); }
+PyObject* hcp_verilog_name_body(Args& a, ModelArena& m) {
+  return str_of(text_of(m.take_hcp_vb(a.hcp(0)).gen_var_name_vb()));
+}
 VQ_ENTRY(hcp_verilog_name)
 
 }  // namespace
 
 PyMethodDef verilog_name_methods[] = {
     VQ_METHOD(hcp_verilog_name, "hcp_verilog_name($self, hcp_i)",
-              "The component's signal name in Verilog: its IO name when routing gave it one, else its global name."),
+              "The component's signal name in Verilog: its IO name when routing gave it one, else its global name "
+              "in plain form."),
     {nullptr, nullptr, 0, nullptr}};
 
 }  // namespace velquin::py

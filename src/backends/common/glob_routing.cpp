@@ -5,6 +5,7 @@
 
 #include "backends/common/graph.hpp"
 #include "backends/common/io_op.hpp"
+#include "backends/verilog/hw_component/util_vb.hpp"
 #include "model/model_arena.hpp"
 
 namespace velquin {
@@ -60,8 +61,10 @@ void check_glob_io_names(const ModelArena& arena, std::span<const HcpIdent> mark
       abort_model(cat("route_glob_io_model: IO name \"", name, "\" is marked on two components"));
   }
   if (names.empty() || !arena.top_module) return;
-  // The top module also declares its components and instances under their global names.
-  auto refuse_taken = [&](std::string_view name) {
+  // The top module also declares its components and instances under the
+  // Verilog form of their global names.
+  auto refuse_taken = [&](std::string_view global_name) {
+    const std::string name = text_of(VerilogName{global_name});
     if (names.count(name) != 0)
       abort_model(
           cat("route_glob_io_model: IO name \"", name, "\" is also a signal or instance name of the top module"));

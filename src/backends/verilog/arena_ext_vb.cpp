@@ -9,8 +9,8 @@ HcpBaseVb ModelArena::take_hcp_vb(const HcpIdent& ident) { return HcpBaseVb(*thi
 
 VerilogUpdateEvent ModelArena::take_ue_vb(const UpdateEventIdent& ident) { return VerilogUpdateEvent(*this, ident); }
 
-std::string_view ModelArena::module_sim_name_vb(const ModuleIdent& module) const {
-  return get_module(module).ident.ident_base.get_abs_name();
+std::string ModelArena::module_sim_name_vb(const ModuleIdent& module) const {
+  return text_of(VerilogName{get_module(module).ident.ident_base.get_abs_name()});
 }
 
 }  // namespace velquin

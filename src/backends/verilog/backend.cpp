@@ -6,6 +6,7 @@
 #include "backends/common/glob_routing.hpp"
 #include "backends/common/graph.hpp"
 #include "backends/common/internal_routing.hpp"
+#include "backends/verilog/verilog_names.hpp"
 #include "util/file/file_writer.hpp"
 
 namespace velquin {
@@ -35,6 +36,22 @@ void check_widths(const ModelArena& arena) {
   }
 }
 
+// A sub-module's file is named after the plain form of its global name, which
+// may be three times as long as the name: refuse a file name the file system
+// cannot hold before anything is routed or written.
+void check_file_names(const ModelArena& arena) {
+  if (!arena.top_module) return;  // routing reports it
+  constexpr size_t kMaxFileName = 255;
+  DfsModuleIter modules(*arena.top_module);
+  while (std::optional<ModuleIdent> m = modules.next_module(arena)) {
+    if (same_module(*m, *arena.top_module)) continue;
+    const VerilogName name{m->ident_base.get_abs_name()};
+    if (const size_t size = name.size() + 2; size > kMaxFileName)
+      abort_model(cat("BackendVerilog::emit — the file name of module \"", m->ident_base.get_abs_name(), "\" is ",
+                      size, " bytes long in Verilog form; a file name holds at most ", kMaxFileName));
+  }
+}
+
 }  // namespace
 
 void BackendVerilog::emit(std::string_view output_dir, std::string_view top_file_name) {
@@ -55,6 +72,7 @@ void BackendVerilog::phase_route() {
   if (routing_ == RoutingState::Routed) return;
   // Checked before anything changes, so a refused model is left unrouted.
   check_widths(arena_);
+  check_file_names(arena_);
   const std::vector<HcpIdent> marked = io_marked_components(arena_);
   check_glob_io_names(arena_, marked);
   routing_ = RoutingState::Routing;
@@ -73,7 +91,7 @@ void BackendVerilog::phase_emit(std::string_view output_dir, std::string_view to
   const ModuleIdent top = *arena_.top_module;
   DfsModuleIter modules(top);
   while (std::optional<ModuleIdent> m = modules.next_module(arena_)) {
-    const std::string_view stem = same_module(*m, top) ? top_file_name : arena_.module_sim_name_vb(*m);
+    const std::string stem = same_module(*m, top) ? std::string(top_file_name) : arena_.module_sim_name_vb(*m);
     std::string path = cat(output_dir, '/', stem, ".v");
     progress(cat("[BackendVerilog] Phase 3:   writing ", path, '\n'));
     FileWriter w("BackendVerilog::phase_emit", std::move(path));

@@ -6,8 +6,20 @@
 namespace velquin {
 namespace {
 
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Bytes a Verilog identifier keeps as they are, by byte value.
+constexpr std::array<bool, 256> kPlain = [] {
+  std::array<bool, 256> t{};
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    t[b] = is_letter(c) || is_digit(c) || c == '_';
+  }
+  return t;
+}();
+
+bool is_plain(char c) { return kPlain[static_cast<unsigned char>(c)]; }
 
 // Words a port name must not be, sorted for binary search: the reserved words
 // of Verilog and SystemVerilog, Icarus Verilog's own ("wreal", "wone",
@@ -53,10 +65,30 @@ static_assert(std::is_sorted(kKeywords.begin(), kKeywords.end()));
 
 }  // namespace
 
+void VerilogName::append_to(std::string& out) const {
+  // Nearly every name is plain: it is appended in one piece.
+  const auto first_other = std::find_if_not(raw.begin(), raw.end(), is_plain);
+  out.append(raw.begin(), first_other);
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (auto it = first_other; it != raw.end(); ++it) {
+    const auto b = static_cast<unsigned char>(*it);
+    if (kPlain[b]) {
+      out += *it;
+    } else {
+      const char esc[3] = {'_', kHex[b >> 4], kHex[b & 15]};
+      out.append(esc, 3);
+    }
+  }
+}
+
+size_t VerilogName::size() const {
+  const auto others = std::count_if(raw.begin(), raw.end(), [](char c) { return !is_plain(c); });
+  return raw.size() + 2 * static_cast<size_t>(others);
+}
+
 std::string_view io_name_problem(std::string_view name) {
   const bool simple = !name.empty() && (is_letter(name[0]) || name[0] == '_') &&
-                      std::all_of(name.begin() + 1, name.end(),
-                                  [](char c) { return is_letter(c) || is_digit(c) || c == '_'; });
+                      std::all_of(name.begin() + 1, name.end(), is_plain);
   if (!simple) return "io_name must be a Verilog identifier (a letter or _, then letters, digits or _), got ";
   if (std::binary_search(kKeywords.begin(), kKeywords.end(), name))
     return "io_name must not be a word the Verilog tools reserve, got ";

@@ -6,7 +6,7 @@
 
 namespace velquin {
 
-void gen_expression_assign_vb(const Expression& e, std::string_view name, ModelArena& arena, FileWriter& w) {
+void gen_expression_assign_vb(const Expression& e, VerilogName name, ModelArena& arena, FileWriter& w) {
   if (!e.op) return;
   const OwnerVb owner{e.ident.ident_base.global_id, name, e.bit_width};
   if (!e.a) abort_model(cat("Expression ", e.ident.ident_base.get_abs_name(), " has an operation but no operand A"));
@@ -27,8 +27,14 @@ void gen_expression_assign_vb(const Expression& e, std::string_view name, ModelA
       if (fill <= 0) {
         w.write("assign ", name, " = ", a, ";\n");
       } else {
-        const OperandVb bit = e.b ? operand_b() : OperandVb{"1'b0", {1, std::nullopt}};
-        w.write("assign ", name, " = {{", fill, '{', bit, "}}, ", a, "};\n");
+        const auto write_fill = [&](const auto& bit) {
+          w.write("assign ", name, " = {{", fill, '{', bit, "}}, ", a, "};\n");
+        };
+        if (e.b) {
+          write_fill(operand_b());
+        } else {
+          write_fill("1'b0");
+        }
       }
       return;
     }

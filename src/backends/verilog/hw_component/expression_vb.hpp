@@ -1,7 +1,6 @@
 #pragma once
 
-#include <string_view>
-
+#include "backends/verilog/verilog_names.hpp"
 #include "model/hw_component/expression.hpp"
 
 namespace velquin {
@@ -11,6 +10,6 @@ class FileWriter;
 
 // "assign N = <right-hand side>;\n"; nothing for an expression without an
 // operation, and nothing for a two-operand form without operand B.
-void gen_expression_assign_vb(const Expression& e, std::string_view name, ModelArena& arena, FileWriter& w);
+void gen_expression_assign_vb(const Expression& e, VerilogName name, ModelArena& arena, FileWriter& w);
 
 }  // namespace velquin

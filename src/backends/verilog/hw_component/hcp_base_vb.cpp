@@ -33,9 +33,9 @@ int32_t HcpBaseVb::des_width() const {
   return width();
 }
 
-std::string_view HcpBaseVb::gen_var_name_vb() const {
-  if (const IoWire* w = io_wire(); w != nullptr && w->has_port_name()) return w->port_name();
-  return std::visit([](const auto* c) { return c->ident.ident_base.get_abs_name(); }, rec_);
+VerilogName HcpBaseVb::gen_var_name_vb() const {
+  if (const IoWire* w = io_wire(); w != nullptr && w->has_port_name()) return {w->port_name()};
+  return {std::visit([](const auto* c) { return c->ident.ident_base.get_abs_name(); }, rec_)};
 }
 
 TypeVb HcpBaseVb::gen_type_vb() const {
@@ -95,7 +95,7 @@ void HcpBaseVb::gen_procedure_blk_vb(int, ModelArena& arena, FileWriter& w) cons
   std::visit(
       [&](const auto* c) {
         const OwnerVb owner{c->ident.ident_base.global_id, gen_var_name_vb(), width()};
-        gen_procedure_blk(c->hcp_assign.update_pool, owner, owner.name, arena, w);
+        gen_procedure_blk(c->hcp_assign.update_pool, owner, {owner.name, std::nullopt}, arena, w);
       },
       rec_);
 }

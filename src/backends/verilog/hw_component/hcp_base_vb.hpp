@@ -36,7 +36,7 @@ class HcpBaseVb {
 
   TypeVb gen_type_vb() const;
   // The IO name of an IO wire that has one, else the global name.
-  std::string_view gen_var_name_vb() const;
+  VerilogName gen_var_name_vb() const;
   int amt_io_line_vb() const;
   int amt_init_line_vb() const;
   int amt_precedure_blk_vb() const;

@@ -2,8 +2,7 @@
 // Text of an IO wire: its port line, and the parent side of the instance of
 // its module.
 
-#include <string_view>
-
+#include "backends/verilog/verilog_names.hpp"
 #include "model/hw_component/io_wire.hpp"
 
 namespace velquin {
@@ -12,12 +11,12 @@ class ModelArena;
 class FileWriter;
 
 // "input wire R(W)N" or "output reg  R(W)N", without indentation or separator.
-void gen_io_port_line_vb(const IoWire& io, std::string_view name, FileWriter& w);
+void gen_io_port_line_vb(const IoWire& io, VerilogName name, FileWriter& w);
 
 // "wire R(W)N;": the net that carries an output port in the parent module.
-void gen_parent_net_line_vb(const IoWire& io, std::string_view name, FileWriter& w);
+void gen_parent_net_line_vb(const IoWire& io, VerilogName name, FileWriter& w);
 
 // The Verilog name of the parent's signal that drives an input port.
-std::string_view gen_agent_input_vb(const IoWire& io, ModelArena& arena);
+VerilogName gen_agent_input_vb(const IoWire& io, ModelArena& arena);
 
 }  // namespace velquin

@@ -6,15 +6,14 @@
 
 namespace velquin {
 
-void gen_mem_ele_blk_vb(const MemEle& e, std::string_view name, ModelArena& arena, FileWriter& w) {
-  const std::string_view mem = e.master_mem_blk.ident_base.get_abs_name();
-  const std::string_view index = e.index_ident.ident_base.get_abs_name();
+void gen_mem_ele_blk_vb(const MemEle& e, VerilogName name, ModelArena& arena, FileWriter& w) {
+  const LhsVb word{{e.master_mem_blk.ident_base.get_abs_name()}, VerilogName{e.index_ident.ident_base.get_abs_name()}};
   if (e.is_read) {
-    w.write("assign ", name, " = ", mem, '[', index, "];\n");
+    w.write("assign ", name, " = ", word, ";\n");
     return;
   }
   const OwnerVb owner{e.ident.ident_base.global_id, name, e.bit_width};
-  gen_procedure_blk(e.hcp_assign.update_pool, owner, cat(mem, '[', index, ']'), arena, w);
+  gen_procedure_blk(e.hcp_assign.update_pool, owner, word, arena, w);
 }
 
 }  // namespace velquin

@@ -12,9 +12,8 @@ namespace velquin {
 class ModelArena;
 class FileWriter;
 
-// `lhs` is what every statement assigns: the owner's name, or "M[X]" for a
-// write memory element. Nothing is written for an empty pool.
-void gen_procedure_blk(const UpdatePool& pool, const OwnerVb& owner, std::string_view lhs,
+// Nothing is written for an empty pool.
+void gen_procedure_blk(const UpdatePool& pool, const OwnerVb& owner, const LhsVb& lhs,
                        ModelArena& arena, FileWriter& w);
 
 }  // namespace velquin

@@ -21,7 +21,7 @@ class VerilogUpdateEvent {
   // Writes the event's statements at `indent` blanks; every assignment's
   // left-hand side is `lhs` followed by the destination bit-select. Names are
   // put into the text as they are, never searched or replaced afterwards.
-  void transpile(std::string_view lhs, int indent, ModelArena& arena, const OwnerVb& owner, FileWriter& w) const;
+  void transpile(const LhsVb& lhs, int indent, ModelArena& arena, const OwnerVb& owner, FileWriter& w) const;
 
  private:
   std::variant<const UeBasic*, const UeGrp*, const UeCond*, const UeSwitch*> rec_;

@@ -33,8 +33,16 @@ void BitSelectVb::append_to(std::string& out) const {
 }
 
 void OperandVb::append_to(std::string& out) const {
-  out += name;
+  name.append_to(out);
   select.append_to(out);
+}
+
+void LhsVb::append_to(std::string& out) const {
+  name.append_to(out);
+  if (!index) return;
+  out += '[';
+  index->append_to(out);
+  out += ']';
 }
 
 void SensitivityVb::append_to(std::string& out) const {

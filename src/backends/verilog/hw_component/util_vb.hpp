@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "backends/verilog/verilog_names.hpp"
 #include "model/common/identifier.hpp"
 #include "model/common/logic_op.hpp"
 #include "model/common/slice.hpp"
@@ -19,7 +20,7 @@ class ModelArena;
 // any reference to it with this name and width.
 struct OwnerVb {
   uint64_t global_id;
-  std::string_view name;
+  VerilogName name;
   int32_t width;
 };
 
@@ -42,8 +43,16 @@ struct BitSelectVb {
 
 // An operand: its Verilog name, then its bit-select.
 struct OperandVb {
-  std::string_view name;
+  VerilogName name;
   BitSelectVb select;
+  void append_to(std::string& out) const;
+};
+
+// What every statement of a register block assigns: the owner, or for a
+// write memory element the word "M[X]" of its memory.
+struct LhsVb {
+  VerilogName name;
+  std::optional<VerilogName> index;
   void append_to(std::string& out) const;
 };
 

@@ -23,8 +23,8 @@ void Module::init_module_vb(ModelArena& arena) {
 }
 
 void Module::gen_module_blk_vb(ModelArena& arena, FileWriter& w) const {
-  w.write(std::string(80, '/'), "\n// Phase 1 : module header & IO ports\nmodule ", ident.ident_base.get_abs_name(),
-          "(\n");
+  w.write(std::string(80, '/'), "\n// Phase 1 : module header & IO ports\nmodule ",
+          VerilogName{ident.ident_base.get_abs_name()}, "(\n");
   bool first_port = true;
   for_each_hcp(HwComponentType::IoWire, [&](const HcpIdent& id) {
     HcpBaseVb c = arena.take_hcp_vb(id);
@@ -76,14 +76,14 @@ void Module::gen_module_blk_vb(ModelArena& arena, FileWriter& w) const {
 
   section(w, "Phase 4 : sub-module instantiations");
   for (const ModuleIdent& sub : sub_modules) {
-    const std::string_view name = arena.module_sim_name_vb(sub);
+    const VerilogName name{sub.ident_base.get_abs_name()};
     w.write(name, "  ", name, " (\n");
     bool first_conn = true;
     arena.get_module(sub).for_each_hcp(HwComponentType::IoWire, [&](const HcpIdent& id) {
       HcpBaseVb c = arena.take_hcp_vb(id);
       const IoWire& io = *c.io_wire();
-      const std::string_view port = c.gen_var_name_vb();
-      const std::string_view signal = io.is_input ? gen_agent_input_vb(io, arena) : port;
+      const VerilogName port = c.gen_var_name_vb();
+      const VerilogName signal = io.is_input ? gen_agent_input_vb(io, arena) : port;
       w.write(first_conn ? "    ." : ",\n    .", port, '(', signal, ')');
       first_conn = false;
     });
