@@ -20,6 +20,10 @@ std::vector<SliceTerm> slice_terms(const Args& a, int i) {
   return out;
 }
 
+void check_terms_readable(const ModelArena& m, const std::vector<SliceTerm>& terms) {
+  for (const SliceTerm& t : terms) check_readable(m, t.sig);
+}
+
 std::optional<int32_t> width_opt(const Args& a, int i) {
   return a.given(i) ? std::optional<int32_t>(a.i32(i)) : std::nullopt;
 }
@@ -45,6 +49,9 @@ PyObject* gen_mux_body(Args& a, ModelArena& m) {
         "used with)");
   // Everything the generator would refuse is refused before an int branch
   // becomes a constant.
+  check_readable(m, cond);
+  if (t.ident) check_readable(m, *t.ident);
+  if (f.ident) check_readable(m, *f.ident);
   std::optional<std::string> err = m.cond_misfit(cond, cond_slice);
   if (!err && t.ident) err = m.slice_misfit(*t.ident, t_slice);
   if (!err && f.ident) err = m.slice_misfit(*f.ident, f_slice);
@@ -70,6 +77,7 @@ const ArgSpec gen_any_of_args{"gen_any_of", {"name", "terms"}, 2, 2};
 PyObject* gen_any_of_body(Args& a, ModelArena& m) {
   const std::string_view name = a.str(0);
   const std::vector<SliceTerm> terms = slice_terms(a, 1);
+  check_terms_readable(m, terms);
   return outcome(a, m.gen_any_of(name, terms));
 }
 VQ_ENTRY(gen_any_of)
@@ -80,6 +88,7 @@ PyObject* gen_sum_cnt_body(Args& a, ModelArena& m) {
   const std::string_view name = a.str(0);
   const std::vector<SliceTerm> bits = slice_terms(a, 1);
   const std::optional<int32_t> width = width_opt(a, 2);
+  check_terms_readable(m, bits);
   return outcome(a, m.gen_sum_cnt(name, bits, width));
 }
 VQ_ENTRY(gen_sum_cnt)
@@ -90,6 +99,7 @@ PyObject* rotate(Args& a, ModelArena& m, RotateDir dir) {
   const Slice slice = a.slice(2);
   const int64_t amount = a.i64(3);
   const std::optional<int32_t> width = width_opt(a, 4);
+  check_readable(m, sig);
   return outcome(a, m.gen_rotate(dir, name, sig, slice, amount, width));
 }
 
