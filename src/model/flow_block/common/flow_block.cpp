@@ -138,11 +138,28 @@ void FlowBlockObj::build_hw_component() {
   }
 }
 
-void FlowBlockObj::build_hw_master_base() {
-  get_base_mut().build_common_hw(*arena_, ident_);
-  build_hw_component();
+void FlowBlockObj::build_hw_master() {
+  // Each level: the block (this one at the bottom, then the taken children)
+  // and the position of its next child to build.
+  std::vector<FlowBlockObj> held;
+  std::vector<size_t> next_child{0};
+  get_base_mut().hand_down_sources(*arena_);
+  while (!next_child.empty()) {
+    FlowBlockObj& block = held.empty() ? *this : held.back();
+    const FlowBlockBase& base = block.get_base();
+    const size_t k = next_child.back();
+    if (k < base.child_count()) {
+      ++next_child.back();
+      held.push_back(arena_->take_flow_block(base.child_at(k)));
+      next_child.push_back(0);
+      held.back().get_base_mut().hand_down_sources(*arena_);
+      continue;
+    }
+    block.get_base_mut().build_common_hw(*arena_, block.ident_);
+    block.build_hw_component();
+    next_child.pop_back();
+    if (!held.empty()) held.pop_back();
+  }
 }
-
-void FlowBlockObj::build_hw_master() { build_hw_master_base(); }
 
 }  // namespace velquin
