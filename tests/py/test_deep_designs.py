@@ -2,55 +2,23 @@
 deep nests of sequence blocks build and emit, also on a thread with a small
 stack."""
 
+import sys
 import threading
+from pathlib import Path
 
 import _velquin as vq
 from verilog_tools import check_verilog, simulate
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "bench"))
+import bench_depth  # noqa: E402
+
 
 def module_chain(depth):
-    """The top module and `depth` modules each inside the one before; the
-    register of each module takes the value of the one above it, so the input
-    "din" reaches the output "dout" after `depth` cycles."""
-    m = vq.ModelArena()
-    top = m.mk_module("top")
-    m.set_top_module(top)
-    m.track_module_at_com_init(top)
-    prev = m.mk_wire("din", 8)
-    m.mark_as_io(prev, True, "din")
-    modules = [top]
-    for i in range(depth):
-        module = m.mk_module(f"m{i}")
-        m.track_module_at_com_init(module)
-        r = m.mk_reg(f"r{i}", 8)
-        m.gen_basic_assign(r, prev)
-        prev = r
-        modules.append(module)
-    m.mark_as_io(prev, False, "dout")
-    for module in reversed(modules):
-        m.untrack_module_at_com_init(module)
-    return m, modules
+    return bench_depth.module_chain(vq, depth)
 
 
 def sequence_nest(depth):
-    """A register "r" set to 5 by the innermost of `depth` nested sequence blocks."""
-    m = vq.ModelArena()
-    top = m.mk_module("top")
-    m.set_top_module(top)
-    m.track_module_at_com_init(top)
-    r = m.mk_reg("r", 8)
-    m.set_reg_reset(r, m.mk_val("r_zero", 8, 0))
-    m.mark_as_io(r, False, "r")
-    m.untrack_module_at_com_init(top)
-    m.track_module_at_flow_init(top)
-    blocks = [m.mk_flow_block_seq(f"s{i}") for i in range(depth)]
-    for b in blocks:
-        m.initialize_flow_block(b)
-    m.gen_basic_assign(r, 5)
-    for b in reversed(blocks):
-        m.finalize_flow_block(b)
-    m.untrack_module_at_flow_init(top)
-    return m
+    return bench_depth.sequence_nest(vq, depth)
 
 
 def build_and_emit(m, out_dir):

@@ -83,7 +83,10 @@ void route_module(ModelArena& arena, IoWireIndex& index, RouteScratch& scratch, 
   HcpSet remote;
   std::vector<HcpIdent> remote_readers;
   for_each_reader(arena.get_module(module), [&](const HcpIdent& id) {
-    deps.clear();
+    // clear() would wipe every bucket, as many as the largest reader so far
+    // needed (a register assigned in every step of a long sequence): erasing
+    // the elements costs only what the set holds.
+    for (auto it = deps.begin(); it != deps.end();) it = deps.erase(it);
     arena.get_hcp_assign(id).gather_dep_hcps(arena, deps);
     bool reads_remote = false;
     for (const HcpIdent& d : deps) {
