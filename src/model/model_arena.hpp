@@ -31,6 +31,7 @@
 #include "model/hw_component/sp_reg/sp_reg.hpp"
 #include "model/hw_component/val.hpp"
 #include "model/hw_component/wire.hpp"
+#include "model/arena_impl_comb.hpp"
 #include "model/module/module.hpp"
 #include "model/nodes/ncp_node.hpp"
 
@@ -107,11 +108,11 @@ class ModelArena {
   ArenaGroup<FlowBlockZeroCondElif> fb_zero_cond_elifs;
   ArenaGroup<FlowBlockZeroSwitch> fb_zero_switches;
   ArenaGroup<FlowBlockZeroSwitchCase> fb_zero_switch_cases;
-  ArenaGroup<FlowBlockWhileLoop> fb_while_loops;
+  ArenaGroup<FlowBlockWhile> fb_while_loops;
   ArenaGroup<FlowBlockDoWhile> fb_do_whiles;
   ArenaGroup<FlowBlockCounterLoop> fb_counter_loops;
   ArenaGroup<FlowBlockWait> fb_waits;
-  ArenaGroup<FlowBlockPipeline> fb_pipelines;
+  ArenaGroup<FlowBlockPip> fb_pipelines;
   ArenaGroup<FlowBlockZync> fb_zyncs;
   ArenaGroup<FlowBlockPick> fb_picks;
   ArenaGroup<FlowBlockPickIf> fb_pick_ifs;
@@ -292,6 +293,21 @@ class ModelArena {
   FlowBlockIdent make_flow_block_pif(std::string_view name, const HcpIdent& cond_i,
                                      const std::optional<Slice>& cond_slice);
   FlowBlockIdent make_flow_block_pidef(std::string_view name);
+  FlowBlockIdent make_flow_block_cwhile(std::string_view name, const HcpIdent& cond_i,
+                                        const std::optional<Slice>& cond_slice);
+  FlowBlockIdent make_flow_block_swhile(std::string_view name, const HcpIdent& cond_i,
+                                        const std::optional<Slice>& cond_slice);
+  FlowBlockIdent make_flow_block_do_while(std::string_view name, const HcpIdent& cond_i,
+                                          const std::optional<Slice>& cond_slice);
+  // Aborts with "counter loop count must be positive" for a count below 1.
+  FlowBlockIdent make_flow_block_counter_loop(std::string_view name, int32_t last_loop_cnt);
+  // The condition is resolved like the others and waited on at bit 0.
+  FlowBlockIdent make_flow_block_scwait(std::string_view name, const HcpIdent& cond_i,
+                                        const std::optional<Slice>& cond_slice);
+  FlowBlockIdent make_flow_block_sywait(std::string_view name, int32_t cycle);
+  // A leaf on the arbiter: locked on Req with `auto_req`.
+  FlowBlockIdent make_flow_block_pip(std::string_view name, const CcpIdent& arb_i, int32_t priority, bool auto_req,
+                                     bool auto_restart);
 
   // The flow-block stack protocol.
   void initialize_flow_block(const FlowBlockIdent& ident);
@@ -335,6 +351,22 @@ class ModelArena {
     }
     abort_model("FlowBlockType out of range");
   }
+
+  // ---- Combinational generators (arena_impl_comb) ----
+  // A balanced tree of "{name}_t" expressions over the items, left pairs first.
+  HcpIdent fold_balanced(std::string_view name, const std::vector<SliceTerm>& items, LogicOp op);
+  GenOutcome gen_any_of(std::string_view name, const std::vector<SliceTerm>& terms);
+  GenOutcome gen_sum_cnt(std::string_view name, const std::vector<SliceTerm>& bits, std::optional<int32_t> width);
+  GenOutcome gen_rotate(RotateDir dir, std::string_view name, const HcpIdent& sig, const std::optional<Slice>& slice,
+                        int64_t amount, std::optional<int32_t> width);
+  MuxOutcome gen_mux(std::string_view name, const HcpIdent& cond, const std::optional<Slice>& cond_slice,
+                     const SliceTerm& if_true, const SliceTerm& if_false, std::optional<int32_t> width);
+  // The bits a slice reads of `sig`: the slice when valid, else the whole signal.
+  Slice range_of(const HcpIdent& sig, const std::optional<Slice>& slice) const;
+  // "slice {} does not fit signal of width {}" for a valid slice past the signal.
+  std::optional<std::string> slice_misfit(const HcpIdent& sig, const std::optional<Slice>& slice) const;
+  // The two messages of a condition that is not one bit after slicing.
+  std::optional<std::string> cond_misfit(const HcpIdent& cond, const std::optional<Slice>& cond_slice) const;
 
   // ---- Complex components (complex_hardware) ----
   CcpBase take_ccp(const CcpIdent& ident);

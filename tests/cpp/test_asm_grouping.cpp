@@ -138,9 +138,10 @@ TEST_F(GroupingTest, BrokenGroupsAbort) {
     const char* msg;
   };
   const Row rows[] = {
-      {[&] { AssignMetaGrpPool{{{a, {}}}}.insert_asms(m, {}); },
+      // A batch visits the groups of its own destinations only.
+      {[&] { AssignMetaGrpPool{{{a, {}}}, {{a, {0}}}}.insert_asms(m, std::vector<AssignMeta>{meta(a)}); },
        "update_events must be initialised before try_push_event"},
-      {[&] { AssignMetaGrpPool{{{a, {}}}}.gen_assign_metas(m); },
+      {[&] { AssignMetaGrpPool{{{a, {}}}, {}}.gen_assign_metas(m); },
        "update_events must have at least one entry (first_ue from construction)"},
       {[&] { AssignMetaIfPool{{{a, {c1}, {c1}, {e, e, e}}}}.gen_assign_metas(m); },
        "update_events length (3) must equal cond_rel_vecs length (1) or be exactly 1 more (else branch)"},

@@ -2,49 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "model/flow_block/common/flow_block.hpp"
-#include "test_support.hpp"
+#include "flow_fixture.hpp"
 
 namespace velquin {
 namespace {
-
-// A test-only block kind: a sequence record carrying the nesting flags of
-// another kind (a chain head, a continuation or a zero-cycle block), so the
-// protocol can be driven without the kinds that own those flags.
-FlowBlockIdent make_flagged_seq(ModelArena& m, std::string_view name, FlowBlockJoinPolicy policy, bool chain_master) {
-  FlowBlockSeq seq;
-  seq.ident = FlowBlockIdent::make(FlowBlockType::Sequential, policy, name, chain_master);
-  FlowBlockIdent id = seq.ident;
-  id.ident_base.arena_handle = m.fb_seqs.insert(std::move(seq));
-  return id;
-}
-
-NcpIdent make_bare_asm_node(ModelArena& m, std::string_view name) {
-  AsmNode n;
-  n.ident = NcpIdent::make(NodeType::Asm, false, name);
-  NcpIdent id = n.ident;
-  id.ident_base.arena_handle = m.asm_nodes.insert(std::move(n));
-  return id;
-}
-
-const FlowBlockSeq& seq_of(ModelArena& m, const FlowBlockIdent& id) {
-  return m.fb_seqs.get(id.ident_base.arena_handle, id.ident_base.global_id);
-}
-
-struct FlowFixture : ::testing::Test {
-  ModelArena m;
-  ModuleIdent top = m.mk_module("top");
-  FlowFixture() { m.track_module_at_flow_init(top); }
-
-  // Opens a sequence and, inside it, a chain head that is finalized once.
-  std::pair<FlowBlockIdent, FlowBlockIdent> open_pending_head() {
-    FlowBlockIdent s = m.make_flow_block_seq("s");
-    FlowBlockIdent h = make_flagged_seq(m, "head", FlowBlockJoinPolicy::SubFlow, true);
-    m.initialize_flow_block(s);
-    m.initialize_flow_block(h);
-    m.finalize_flow_block(h, false);
-    return {s, h};
-  }
-};
 
 TEST_F(FlowFixture, RootBlockJoinsTheModuleBeingDescribed) {
   FlowBlockIdent s = m.make_flow_block_seq("main");
@@ -254,41 +215,6 @@ TEST_F(FlowFixture, TakingABlockDrawsOneNumber) {
   EXPECT_EQ(seq_of(m, s).ident, s);
 }
 
-
-// Building blocks: the shared trigger nodes and the sequence schematic.
-struct BuildFixture : FlowFixture {
-  HcpIdent clk = m.make_wire(true, "clk", 1);
-  HcpIdent mrst = m.make_wire(true, "mrst", 1);
-  HcpIdent src = m.make_wire(true, "src", 4);
-
-  BuildFixture() { m.set_top_module(top); }
-
-  // Opens a sequence and makes one assignment per destination in it.
-  FlowBlockIdent seq_of_assignments(std::string_view name, const std::vector<HcpIdent>& dests) {
-    FlowBlockIdent s = m.make_flow_block_seq(name);
-    m.initialize_flow_block(s);
-    for (const HcpIdent& d : dests) m.gen_basic_assign(d, src, std::nullopt, -1, -1);
-    return s;
-  }
-  // Builds a root block as the module build does.
-  NodeWrap build_root(const FlowBlockIdent& b) {
-    FlowBlockObj blk = m.take_flow_block(b);
-    blk.get_base_mut().clk_srcs.push_back(clk);
-    blk.get_base_mut().mrst_srcs.push_back(mrst);
-    blk.build_hw_master();
-    return blk.summarize_as_block();
-  }
-  const NodeTriggers& triggers_of(const NcpIdent& n) { return m.get_ncp_node(n).get_node_triggers(); }
-  std::vector<NcpIdent> depends_of(const NcpIdent& n) {
-    std::vector<NcpIdent> out;
-    for (const NodeDepend& d : triggers_of(n).depends) out.push_back(d.node);
-    return out;
-  }
-  size_t events_of(const HcpIdent& h) { return m.get_hcp_assign(h).get_update_pool().size(); }
-  HcpIdent reg_of_state(const NcpIdent& n) {
-    return m.state_nodes.get(n.ident_base.arena_handle, n.ident_base.global_id).reg;
-  }
-};
 
 TEST_F(BuildFixture, SequenceOfAssignmentsIsAChainOfStates) {
   std::vector<HcpIdent> regs = {m.make_reg(true, "a", 4), m.make_reg(true, "b", 4), m.make_reg(true, "c", 4)};

@@ -101,7 +101,8 @@ const ArbLeaf& Arb::leaf(uint32_t idx) const {
   return leaves[idx];
 }
 
-void Arb::build(ModelArena& arena) const {
+void Arb::build(ModelArena& arena) {
+  built = true;
   if (leaves.empty()) return;
   std::vector<HcpIdent> all;
   all.reserve(leaves.size());

@@ -34,6 +34,7 @@ struct Arb {
   std::vector<ArbLeaf> leaves;
   CcpIdent ident;
   ArbSamePriPolicy policy = ArbSamePriPolicy::AckOne;
+  bool built = false;  // its grant logic exists: a later master acknowledge would be ignored
 
   static Arb make(ModelArena& arena, bool is_user, std::string_view name, ArbSamePriPolicy policy);
   uint32_t add_leaf(ModelArena& arena, int32_t priority);
@@ -44,7 +45,7 @@ struct Arb {
   void set_master_ack_locked(ModelArena& arena);
   const ArbLeaf& leaf(uint32_t idx) const;
   // Creates the grant logic; runs once, during the flow build.
-  void build(ModelArena& arena) const;
+  void build(ModelArena& arena);
 };
 
 // Aborts with "{method}: ccp must be an Arb" unless `ccp` names an arbiter.

@@ -5,50 +5,6 @@
 #include "model/hw_component/common/assign_meta_pool.hpp"
 
 namespace velquin {
-namespace {
-
-template <class Block>
-FlowBlockIdent insert_block(ArenaGroup<Block>& store, Block block) {
-  FlowBlockIdent id = block.ident;
-  id.ident_base.arena_handle = store.insert(std::move(block));
-  return id;
-}
-
-template <class Block>
-const Block& read_block(const ArenaGroup<Block>& store, const FlowBlockIdent& id) {
-  return store.get(id.ident_base.arena_handle, id.ident_base.global_id);
-}
-
-void depend_all(ModelArena& arena, const std::vector<NcpIdent>& nodes, const NcpIdent& on,
-                const std::optional<HcpIdent>& cond) {
-  for (const NcpIdent& n : nodes) arena.get_ncp_node_mut(n).add_depend_node(on, cond);
-}
-
-void finalize_all(ModelArena& arena, const std::vector<NcpIdent>& nodes) {
-  for (const NcpIdent& n : nodes) arena.assign_ncp_node(n, false, true);
-}
-
-HcpIdent and_of(ModelArena& arena, const HcpIdent& a, const HcpIdent& b) {
-  return arena.make_expression(false, "node_logic_expr", LogicOp::BitwiseAnd, a, b, std::nullopt, std::nullopt);
-}
-
-HcpIdent not_of(ModelArena& arena, std::string_view name, const HcpIdent& a) {
-  return arena.make_expression_single(false, name, LogicOp::BitwiseInvr, a, std::nullopt);
-}
-
-// A PseudoNode of the block: given its triggers and listed among its nodes.
-NcpIdent block_pseudo_node(ModelArena& arena, FlowBlockBase& base, std::string_view name) {
-  const NcpIdent node = arena.make_pseudo_node(name, 1, LogicOp::BitwiseOr);
-  arena.get_ncp_node_mut(node).fill_ext_node(base.node_triggers, false);
-  base.gen_nodes_i.push_back(node);
-  return node;
-}
-
-const FlowBlockIdent* only_body(const FlowBlockBase& base) {
-  return base.sub_blocks_i.empty() ? nullptr : &base.sub_blocks_i.front();
-}
-
-}  // namespace
 
 // ---- Condition chain ----
 
@@ -164,8 +120,7 @@ void FlowBlockCond::add_element_in_flow_block(const NcpIdent&) {
 }
 
 void FlowBlockCond::add_sub_flow_block(const FlowBlockIdent& child) {
-  if (!base.sub_blocks_i.empty()) abort_model("cond block already has a body sub-block");
-  base.push_sub_block(child);
+  add_only_body(base, child, "cond block already has a body sub-block");
 }
 
 void FlowBlockCond::add_con_flow_block(const ModelArena& arena, const FlowBlockIdent& child) {
@@ -175,14 +130,10 @@ void FlowBlockCond::add_con_flow_block(const ModelArena& arena, const FlowBlockI
   base.push_con_block(child);
 }
 
-NodeWrap FlowBlockCond::summarize_as_block() const {
-  if (!summary) abort_model("cond block has not been built");
-  return *summary;
-}
+NodeWrap FlowBlockCond::summarize_as_block() const { return built_summary(summary, "cond block has not been built"); }
 
 std::optional<std::string> FlowBlockCond::check_prefinalize() const {
-  if (base.sub_blocks_i.empty()) return "cond block must have at least one body block";
-  return std::nullopt;
+  return body_missing(base, "cond block must have at least one body block");
 }
 
 void FlowBlockCond::build_hw_component(ModelArena& arena) {
@@ -191,11 +142,9 @@ void FlowBlockCond::build_hw_component(ModelArena& arena) {
   const uint64_t id = ident.ident_base.global_id;
   const NodeTriggers& trig = base.node_triggers;
 
-  NcpIdent decision = sif ? arena.make_state_node(false, cat("sif_cond_", id))
-                          : arena.make_pseudo_node(cat("cif_cond_", id), 1, LogicOp::BitwiseOr);
-  arena.get_ncp_node_mut(decision).fill_ext_node(trig, false);
-  if (trig.int_start_node) arena.get_ncp_node_mut(decision).add_depend_node(*trig.int_start_node, std::nullopt);
-  base.gen_nodes_i.push_back(decision);
+  const NcpIdent decision = sif ? base.adopt_node(arena, arena.make_state_node(false, cat("sif_cond_", id)))
+                                : base.add_pseudo_node(arena, cat("cif_cond_", id));
+  base.depend_on_start(arena, decision);
   arena.assign_ncp_node(decision, true, false);
   // sif spends its decision state before any branch starts.
   const int32_t decision_cycles = sif ? arena.get_ncp_node(decision).get_cycle_used() : 0;
@@ -213,7 +162,7 @@ void FlowBlockCond::build_hw_component(ModelArena& arena) {
     depend_all(arena, branches.back().entry_nodes_i, decision, effective);
   }
 
-  const NcpIdent exit = block_pseudo_node(arena, base, cat("cif_exit_", id));
+  const NcpIdent exit = base.add_pseudo_node(arena, cat("cif_exit_", id));
   for (const NodeWrap& b : branches) arena.get_ncp_node_mut(exit).add_depend_node(b.exit_node(), std::nullopt);
   // Without an else nothing may run: the chain then ends at once.
   const bool no_else = chain.acc.has_value();
@@ -241,24 +190,19 @@ void FlowBlockCondElif::add_element_in_flow_block(const NcpIdent&) {
 }
 
 void FlowBlockCondElif::add_sub_flow_block(const FlowBlockIdent& child) {
-  if (!base.sub_blocks_i.empty()) abort_model("cond elif/else already has a body sub-block");
-  base.push_sub_block(child);
+  add_only_body(base, child, "cond elif/else already has a body sub-block");
 }
 
 NodeWrap FlowBlockCondElif::summarize_as_block() const {
-  if (!summary) abort_model("cond elif/else block has not been built");
-  return *summary;
+  return built_summary(summary, "cond elif/else block has not been built");
 }
 
 std::optional<std::string> FlowBlockCondElif::check_prefinalize() const {
-  if (base.sub_blocks_i.empty()) return "cond elif/else block has no body sub-block";
-  return std::nullopt;
+  return body_missing(base, "cond elif/else block has no body sub-block");
 }
 
 void FlowBlockCondElif::build_hw_component(ModelArena& arena) {
-  const FlowBlockIdent* body = only_body(base);
-  if (!body) abort_model("cond elif/else block has no body sub-block");
-  summary = arena.take_flow_block(*body).summarize_as_block();
+  summary = body_summary(arena, base, "cond elif/else block has no body sub-block");
 }
 
 // ---- Zero-cycle chain: zif / zelif / zelse ----
@@ -362,10 +306,7 @@ void FlowBlockPick::add_sub_flow_block(const FlowBlockIdent& child) {
   base.push_sub_block(child);
 }
 
-NodeWrap FlowBlockPick::summarize_as_block() const {
-  if (!summary) abort_model("pick block has not been built");
-  return *summary;
-}
+NodeWrap FlowBlockPick::summarize_as_block() const { return built_summary(summary, "pick block has not been built"); }
 
 std::optional<std::string> FlowBlockPick::check_prefinalize() const {
   if (base.sub_blocks_i.empty()) return "pick block must have at least one pif branch";
@@ -379,10 +320,10 @@ void FlowBlockPick::build_hw_component(ModelArena& arena) {
   const uint64_t id = ident.ident_base.global_id;
   const NodeTriggers& trig = base.node_triggers;
 
-  const NcpIdent entry = block_pseudo_node(arena, base, cat("pick_entry_", id));
-  if (trig.int_start_node) arena.get_ncp_node_mut(entry).add_depend_node(*trig.int_start_node, std::nullopt);
+  const NcpIdent entry = base.add_pseudo_node(arena, cat("pick_entry_", id));
+  base.depend_on_start(arena, entry);
   arena.assign_ncp_node(entry, true, false);
-  const NcpIdent exit = block_pseudo_node(arena, base, cat("pick_exit_", id));
+  const NcpIdent exit = base.add_pseudo_node(arena, cat("pick_exit_", id));
 
   std::vector<NodeWrap> ifs;
   std::optional<NodeWrap> deflt;
@@ -431,24 +372,17 @@ void FlowBlockPickIf::add_element_in_flow_block(const NcpIdent&) {
 }
 
 void FlowBlockPickIf::add_sub_flow_block(const FlowBlockIdent& child) {
-  if (!base.sub_blocks_i.empty()) abort_model("pick branch already has a body sub-block");
-  base.push_sub_block(child);
+  add_only_body(base, child, "pick branch already has a body sub-block");
 }
 
-NodeWrap FlowBlockPickIf::summarize_as_block() const {
-  if (!summary) abort_model("pick branch has not been built");
-  return *summary;
-}
+NodeWrap FlowBlockPickIf::summarize_as_block() const { return built_summary(summary, "pick branch has not been built"); }
 
 std::optional<std::string> FlowBlockPickIf::check_prefinalize() const {
-  if (base.sub_blocks_i.empty()) return "pick branch (pif/pidef) has no body sub-block";
-  return std::nullopt;
+  return body_missing(base, "pick branch (pif/pidef) has no body sub-block");
 }
 
 void FlowBlockPickIf::build_hw_component(ModelArena& arena) {
-  const FlowBlockIdent* body = only_body(base);
-  if (!body) abort_model("pick branch has no body sub-block");
-  summary = arena.take_flow_block(*body).summarize_as_block();
+  summary = body_summary(arena, base, "pick branch has no body sub-block");
 }
 
 }  // namespace velquin

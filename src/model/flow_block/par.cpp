@@ -9,9 +9,7 @@ FlowBlockIdent make_par(ModelArena& arena, std::string_view name, bool no_sync) 
   FlowBlockPar par;
   par.ident = FlowBlockIdent::make(FlowBlockType::Parallel, FlowBlockJoinPolicy::SubFlow, name, false);
   par.no_sync = no_sync;
-  FlowBlockIdent id = par.ident;
-  id.ident_base.arena_handle = arena.fb_pars.insert(std::move(par));
-  return id;
+  return insert_block(arena.fb_pars, std::move(par));
 }
 
 // A node that may end the block, with its branch's cycle count.
@@ -57,9 +55,7 @@ void FlowBlockPar::build_hw_component(ModelArena& arena) {
   if (!metas.empty()) {
     const NcpIdent asm_node = arena.make_asm_node_many(cat("par_asm_", id), std::move(metas));
     arena.get_ncp_node_mut(asm_node).fill_ext_node(trig, false);
-    const NcpIdent state = arena.make_state_node(false, cat("par_state_", id));
-    arena.get_ncp_node_mut(state).fill_ext_node(trig, false);
-    base.gen_nodes_i.push_back(state);
+    const NcpIdent state = base.adopt_node(arena, arena.make_state_node(false, cat("par_state_", id)));
     basic_state_node_i = state;
     candidates.push_back({state, arena.get_ncp_node(state).get_cycle_used(), false});
     arena.assign_ncp_node(state, true, false);
@@ -75,12 +71,9 @@ void FlowBlockPar::build_hw_component(ModelArena& arena) {
   for (const ExitCandidate& c : candidates) counts.push_back(c.cycles);
   cycle_used = max_cycles(counts);
 
-  if (trig.int_start_node) {
-    const NcpIdent start = *trig.int_start_node;
-    if (basic_state_node_i) arena.get_ncp_node_mut(*basic_state_node_i).add_depend_node(start, std::nullopt);
-    for (const NodeWrap& b : branches)
-      for (const NcpIdent& n : b.entry_nodes_i) arena.get_ncp_node_mut(n).add_depend_node(start, std::nullopt);
-  }
+  if (basic_state_node_i) base.depend_on_start(arena, *basic_state_node_i);
+  for (const NodeWrap& b : branches)
+    for (const NcpIdent& n : b.entry_nodes_i) base.depend_on_start(arena, n);
 
   if (candidates.empty()) abort_model("parallel block exit node was not found");
   const ExitCandidate* matching = nullptr;
@@ -93,9 +86,8 @@ void FlowBlockPar::build_hw_component(ModelArena& arena) {
   // The exit joins every candidate (a synchroniser waiting for all of them,
   // or the first of them to exit) or is one candidate.
   auto join_all = [&](NcpIdent node) {
-    arena.get_ncp_node_mut(node).fill_ext_node(trig, false);
+    base.adopt_node(arena, node);
     for (const ExitCandidate& c : candidates) arena.get_ncp_node_mut(node).add_depend_node(c.node, std::nullopt);
-    base.gen_nodes_i.push_back(node);
     arena.assign_ncp_node(node, true, true);
     return node;
   };

@@ -24,9 +24,7 @@ FlowBlockIdent ModelArena::make_flow_block_zync_multi(std::string_view name, con
   if (zync.binds.empty()) abort_model("ZyncSchematic::new: at least one arb bind required");
   zync.ident = FlowBlockIdent::make(FlowBlockType::Zync, FlowBlockJoinPolicy::SubFlow, name, false);
   zync.match_all = match_all;
-  FlowBlockIdent id = zync.ident;
-  id.ident_base.arena_handle = fb_zyncs.insert(std::move(zync));
-  return id;
+  return insert_block(fb_zyncs, std::move(zync));
 }
 
 FlowBlockIdent ModelArena::make_flow_block_zync(std::string_view name, const CcpIdent& arb_i, int32_t priority,
@@ -68,13 +66,10 @@ void FlowBlockZync::build_hw_component(ModelArena& arena) {
   if (base.sub_blocks_i.empty() && base.basic_nodes_i.empty())
     abort_model("zync flow block must hold at least one basic node or basic-flow sub-block");
   const uint64_t id = ident.ident_base.global_id;
-  const NodeTriggers& trig = base.node_triggers;
 
   const NcpIdent asm_node = arena.make_asm_node_many(cat("zync_asm_", id), base.gen_unified_asm_meta_flat(arena));
-  arena.get_ncp_node_mut(asm_node).fill_ext_node(trig, false);
-  const NcpIdent state = arena.make_state_node(false, cat("zync_state_", id));
-  arena.get_ncp_node_mut(state).fill_ext_node(trig, false);
-  base.gen_nodes_i.push_back(state);
+  arena.get_ncp_node_mut(asm_node).fill_ext_node(base.node_triggers, false);
+  const NcpIdent state = base.adopt_node(arena, arena.make_state_node(false, cat("zync_state_", id)));
   arena.assign_ncp_node(state, true, false);
   const HcpIdent active = arena.get_ncp_node(state).get_exit_opr();
 
@@ -105,16 +100,14 @@ void FlowBlockZync::build_hw_component(ModelArena& arena) {
   const HcpIdent no_grant =
       arena.make_expression_single(false, cat("zync_no_grant_", id), LogicOp::BitwiseInvr, *grant, std::nullopt);
   arena.get_ncp_node_mut(state).add_depend_node(state, no_grant);
-  if (trig.int_start_node) arena.get_ncp_node_mut(state).add_depend_node(*trig.int_start_node, std::nullopt);
+  base.depend_on_start(arena, state);
   arena.get_ncp_node_mut(asm_node).add_depend_node(state, grant);
   arena.assign_asm_from_state_node(asm_node);
 
   // The state is up in every waiting cycle: the block hands over only in the
   // granting one.
-  const NcpIdent exit = arena.make_pseudo_node(cat("zync_exit_", id), 1, LogicOp::BitwiseOr);
-  arena.get_ncp_node_mut(exit).fill_ext_node(trig, false);
+  const NcpIdent exit = base.add_pseudo_node(arena, cat("zync_exit_", id));
   arena.get_ncp_node_mut(exit).add_depend_node(state, grant);
-  base.gen_nodes_i.push_back(exit);
   arena.assign_ncp_node(exit, true, true);
 
   summary = NodeWrap::make({state}, exit, IN_CONSIST_CYCLE_USED, false);

@@ -46,7 +46,11 @@ void FlowBlockObj::add_element_in_flow_block(const NcpIdent& node) {
       return std::get<FlowBlockZeroSwitchCase>(obj_).add_element_in_flow_block(node);
     case FlowBlockType::Pick: abort_model("pick block does not accept direct asm nodes; use a pif/pidef branch");
     case FlowBlockType::PickIf: return std::get<FlowBlockPickIf>(obj_).add_element_in_flow_block(node);
-    default: abort_unsupported_block_op("add_element_in_flow_block");
+    case FlowBlockType::WhileLoop: abort_model("while block does not accept direct asm nodes; use a sub-block");
+    case FlowBlockType::DoWhile: abort_model("do-while block does not accept direct asm nodes; use a sub-block");
+    case FlowBlockType::CounterLoop: abort_model("counter loop does not accept direct asm nodes; use a sub-block");
+    case FlowBlockType::Wait: abort_model("wait block accepts no direct nodes");
+    case FlowBlockType::Pipeline: abort_model("pipeline block does not accept direct asm nodes; use a sub-block");
   }
 }
 
@@ -63,7 +67,11 @@ void FlowBlockObj::add_sub_flow_block(const FlowBlockIdent& child) {
     case FlowBlockType::ZeroSwitchCase: return std::get<FlowBlockZeroSwitchCase>(obj_).add_sub_flow_block(child);
     case FlowBlockType::Pick: return std::get<FlowBlockPick>(obj_).add_sub_flow_block(child);
     case FlowBlockType::PickIf: return std::get<FlowBlockPickIf>(obj_).add_sub_flow_block(child);
-    default: abort_unsupported_block_op("add_sub_flow_block");
+    case FlowBlockType::WhileLoop: return std::get<FlowBlockWhile>(obj_).add_sub_flow_block(child);
+    case FlowBlockType::DoWhile: return std::get<FlowBlockDoWhile>(obj_).add_sub_flow_block(child);
+    case FlowBlockType::CounterLoop: return std::get<FlowBlockCounterLoop>(obj_).add_sub_flow_block(child);
+    case FlowBlockType::Wait: abort_model("wait block accepts no sub-blocks");
+    case FlowBlockType::Pipeline: return std::get<FlowBlockPip>(obj_).add_sub_flow_block(child);
   }
 }
 
@@ -79,7 +87,12 @@ void FlowBlockObj::add_con_flow_block(const FlowBlockIdent& child) {
   }
 }
 
-HcpIdent FlowBlockObj::get_loop_id_expr_i() const { abort_unsupported_block_op("get_loop_id_expr_i"); }
+HcpIdent FlowBlockObj::get_loop_id_expr_i() const {
+  switch (ident_.block_type) {
+    case FlowBlockType::CounterLoop: return std::get<FlowBlockCounterLoop>(obj_).get_loop_id_expr_i();
+    default: abort_unsupported_block_op("get_loop_id_expr_i");
+  }
+}
 
 NodeWrap FlowBlockObj::summarize_as_block() const {
   switch (ident_.block_type) {
@@ -90,6 +103,11 @@ NodeWrap FlowBlockObj::summarize_as_block() const {
     case FlowBlockType::CondElif: return std::get<FlowBlockCondElif>(obj_).summarize_as_block();
     case FlowBlockType::Pick: return std::get<FlowBlockPick>(obj_).summarize_as_block();
     case FlowBlockType::PickIf: return std::get<FlowBlockPickIf>(obj_).summarize_as_block();
+    case FlowBlockType::WhileLoop: return std::get<FlowBlockWhile>(obj_).summarize_as_block();
+    case FlowBlockType::DoWhile: return std::get<FlowBlockDoWhile>(obj_).summarize_as_block();
+    case FlowBlockType::CounterLoop: return std::get<FlowBlockCounterLoop>(obj_).summarize_as_block();
+    case FlowBlockType::Wait: return std::get<FlowBlockWait>(obj_).summarize_as_block();
+    case FlowBlockType::Pipeline: return std::get<FlowBlockPip>(obj_).summarize_as_block();
     default: abort_unsupported_block_op("summarize_as_block");
   }
 }
@@ -111,13 +129,18 @@ std::optional<std::string> FlowBlockObj::check_prefinalize() const {
     case FlowBlockType::CondElif: return std::get<FlowBlockCondElif>(obj_).check_prefinalize();
     case FlowBlockType::Pick: return std::get<FlowBlockPick>(obj_).check_prefinalize();
     case FlowBlockType::PickIf: return std::get<FlowBlockPickIf>(obj_).check_prefinalize();
+    case FlowBlockType::WhileLoop: return std::get<FlowBlockWhile>(obj_).check_prefinalize();
+    case FlowBlockType::DoWhile: return std::get<FlowBlockDoWhile>(obj_).check_prefinalize();
+    case FlowBlockType::CounterLoop: return std::get<FlowBlockCounterLoop>(obj_).check_prefinalize();
+    case FlowBlockType::Wait: return std::get<FlowBlockWait>(obj_).check_prefinalize();
+    case FlowBlockType::Pipeline: return std::get<FlowBlockPip>(obj_).check_prefinalize();
     // The zero-cycle kinds are complete whatever they hold.
     case FlowBlockType::ZeroCondIf:
     case FlowBlockType::ZeroCondElif:
     case FlowBlockType::ZeroSwitch:
     case FlowBlockType::ZeroSwitchCase: return std::nullopt;
-    default: abort_unsupported_block_op("check_prefinalize");
   }
+  abort_model("FlowBlockType out of range");
 }
 
 void FlowBlockObj::build_hw_component() {
@@ -134,8 +157,18 @@ void FlowBlockObj::build_hw_component() {
     case FlowBlockType::ZeroSwitchCase: return std::get<FlowBlockZeroSwitchCase>(obj_).build_hw_component(a);
     case FlowBlockType::Pick: return std::get<FlowBlockPick>(obj_).build_hw_component(a);
     case FlowBlockType::PickIf: return std::get<FlowBlockPickIf>(obj_).build_hw_component(a);
-    default: abort_unsupported_block_op("build_hw_component");
+    case FlowBlockType::WhileLoop: return std::get<FlowBlockWhile>(obj_).build_hw_component(a);
+    case FlowBlockType::DoWhile: return std::get<FlowBlockDoWhile>(obj_).build_hw_component(a);
+    case FlowBlockType::CounterLoop: return std::get<FlowBlockCounterLoop>(obj_).build_hw_component(a);
+    case FlowBlockType::Wait: return std::get<FlowBlockWait>(obj_).build_hw_component(a);
+    case FlowBlockType::Pipeline: return std::get<FlowBlockPip>(obj_).build_hw_component(a);
   }
+}
+
+void FlowBlockObj::start_build() {
+  // Only the pipeline adds sources of its own, before they are handed down.
+  if (ident_.block_type == FlowBlockType::Pipeline) std::get<FlowBlockPip>(obj_).add_arb_sources(*arena_);
+  get_base_mut().hand_down_sources(*arena_);
 }
 
 void FlowBlockObj::build_hw_master() {
@@ -143,7 +176,7 @@ void FlowBlockObj::build_hw_master() {
   // and the position of its next child to build.
   std::vector<FlowBlockObj> held;
   std::vector<size_t> next_child{0};
-  get_base_mut().hand_down_sources(*arena_);
+  start_build();
   while (!next_child.empty()) {
     FlowBlockObj& block = held.empty() ? *this : held.back();
     const FlowBlockBase& base = block.get_base();
@@ -152,7 +185,7 @@ void FlowBlockObj::build_hw_master() {
       ++next_child.back();
       held.push_back(arena_->take_flow_block(base.child_at(k)));
       next_child.push_back(0);
-      held.back().get_base_mut().hand_down_sources(*arena_);
+      held.back().start_build();
       continue;
     }
     block.get_base_mut().build_common_hw(*arena_, block.ident_);

@@ -46,9 +46,13 @@ class FlowBlockObj {
   void build_hw_master();
 
  private:
+  // A block's first build step, before its children are built: the
+  // pipeline's own sources join its lists, then every list is handed down.
+  void start_build();
+
   using Record = std::variant<FlowBlockSeq, FlowBlockPar, FlowBlockCond, FlowBlockCondElif, FlowBlockZeroCondIf,
-                              FlowBlockZeroCondElif, FlowBlockZeroSwitch, FlowBlockZeroSwitchCase, FlowBlockWhileLoop,
-                              FlowBlockDoWhile, FlowBlockCounterLoop, FlowBlockWait, FlowBlockPipeline, FlowBlockZync,
+                              FlowBlockZeroCondElif, FlowBlockZeroSwitch, FlowBlockZeroSwitchCase, FlowBlockWhile,
+                              FlowBlockDoWhile, FlowBlockCounterLoop, FlowBlockWait, FlowBlockPip, FlowBlockZync,
                               FlowBlockPick, FlowBlockPickIf>;
 
   ModelArena* arena_;
@@ -56,6 +60,20 @@ class FlowBlockObj {
   Record obj_;
   bool taken_ = false;
 };
+
+// Stores a new block; its identifier with the handle it was given.
+template <class Block>
+FlowBlockIdent insert_block(ArenaGroup<Block>& store, Block block) {
+  FlowBlockIdent id = block.ident;
+  id.ident_base.arena_handle = store.insert(std::move(block));
+  return id;
+}
+
+// A block read in place, without taking it.
+template <class Block>
+const Block& read_block(const ArenaGroup<Block>& store, const FlowBlockIdent& id) {
+  return store.get(id.ident_base.arena_handle, id.ident_base.global_id);
+}
 
 // "{operation}: not supported by this block type".
 [[noreturn]] void abort_unsupported_block_op(std::string_view operation);

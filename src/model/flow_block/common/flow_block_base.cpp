@@ -86,6 +86,37 @@ std::vector<AssignMeta> FlowBlockBase::gen_unified_asm_meta_flat(ModelArena& are
   return pool.gen_assign_metas(arena);
 }
 
+NcpIdent FlowBlockBase::adopt_node(ModelArena& arena, const NcpIdent& node) {
+  arena.get_ncp_node_mut(node).fill_ext_node(node_triggers, false);
+  gen_nodes_i.push_back(node);
+  return node;
+}
+
+NcpIdent FlowBlockBase::add_pseudo_node(ModelArena& arena, std::string_view name) {
+  return adopt_node(arena, arena.make_pseudo_node(name, 1, LogicOp::BitwiseOr));
+}
+
+void FlowBlockBase::depend_on_start(ModelArena& arena, const NcpIdent& node) const {
+  if (node_triggers.int_start_node) arena.get_ncp_node_mut(node).add_depend_node(*node_triggers.int_start_node, std::nullopt);
+}
+
+void depend_all(ModelArena& arena, const std::vector<NcpIdent>& nodes, const NcpIdent& on,
+                const std::optional<HcpIdent>& cond) {
+  for (const NcpIdent& n : nodes) arena.get_ncp_node_mut(n).add_depend_node(on, cond);
+}
+
+void finalize_all(ModelArena& arena, const std::vector<NcpIdent>& nodes) {
+  for (const NcpIdent& n : nodes) arena.assign_ncp_node(n, false, true);
+}
+
+HcpIdent and_of(ModelArena& arena, const HcpIdent& a, const HcpIdent& b) {
+  return arena.make_expression(false, "node_logic_expr", LogicOp::BitwiseAnd, a, b, std::nullopt, std::nullopt);
+}
+
+HcpIdent not_of(ModelArena& arena, std::string_view name, const HcpIdent& a) {
+  return arena.make_expression_single(false, name, LogicOp::BitwiseInvr, a, std::nullopt);
+}
+
 std::pair<std::vector<FlowBlockIdent>, std::vector<FlowBlockIdent>> FlowBlockBase::scan_sub_blocks_by_policy() const {
   std::pair<std::vector<FlowBlockIdent>, std::vector<FlowBlockIdent>> out;
   for (const FlowBlockIdent& b : sub_blocks_i) {
@@ -96,6 +127,31 @@ std::pair<std::vector<FlowBlockIdent>, std::vector<FlowBlockIdent>> FlowBlockBas
     }
   }
   return out;
+}
+
+const FlowBlockIdent* only_body(const FlowBlockBase& base) {
+  return base.sub_blocks_i.empty() ? nullptr : &base.sub_blocks_i.front();
+}
+
+void add_only_body(FlowBlockBase& base, const FlowBlockIdent& child, const char* second_body_msg) {
+  if (!base.sub_blocks_i.empty()) abort_model(second_body_msg);
+  base.push_sub_block(child);
+}
+
+std::optional<std::string> body_missing(const FlowBlockBase& base, const char* msg) {
+  if (base.sub_blocks_i.empty()) return msg;
+  return std::nullopt;
+}
+
+NodeWrap body_summary(ModelArena& arena, const FlowBlockBase& base, const char* no_body_msg) {
+  const FlowBlockIdent* body = only_body(base);
+  if (!body) abort_model(no_body_msg);
+  return arena.take_flow_block(*body).summarize_as_block();
+}
+
+NodeWrap built_summary(const std::optional<NodeWrap>& summary, const char* not_built_msg) {
+  if (!summary) abort_model(not_built_msg);
+  return *summary;
 }
 
 }  // namespace velquin

@@ -9,36 +9,66 @@ namespace {
 struct Incoming {
   HcpIdent des;
   UpdateEventIdent ue;
+  bool taken = false;
 };
 
-std::vector<Incoming> working_list(std::span<const AssignMeta> metas) {
-  std::vector<Incoming> work;
-  work.reserve(metas.size());
-  for (const AssignMeta& m : metas) {
-    if (!m.ue) abort_model("AssignMeta has no update event");
-    work.push_back({m.des, *m.ue});
+// One batch, indexed by destination: the descriptors of each destination in
+// program order, each taken at most once.
+class Batch {
+ public:
+  explicit Batch(std::span<const AssignMeta> metas) {
+    work_.reserve(metas.size());
+    for (const AssignMeta& m : metas) {
+      if (!m.ue) abort_model("AssignMeta has no update event");
+      by_des_[m.des].items.push_back(static_cast<uint32_t>(work_.size()));
+      work_.push_back({m.des, *m.ue});
+    }
   }
-  return work;
-}
+
+  // Destinations of the batch, each once.
+  template <class F>
+  void for_each_des(F&& f) const {
+    for (const auto& [des, list] : by_des_) f(des);
+  }
+
+  // Takes the first untaken descriptor for `des` whose event may join a group
+  // led by `lead`, and returns its event.
+  std::optional<UpdateEventIdent> take_joinable(const ModelArena& arena, const HcpIdent& des,
+                                                const UpdateEventIdent* lead) {
+    auto it = by_des_.find(des);
+    if (it == by_des_.end()) return std::nullopt;
+    DesList& list = it->second;
+    while (list.first_untaken < list.items.size() && work_[list.items[list.first_untaken]].taken) ++list.first_untaken;
+    for (size_t k = list.first_untaken; k < list.items.size(); ++k) {
+      Incoming& in = work_[list.items[k]];
+      if (in.taken) continue;
+      if (lead != nullptr && !arena.get_ue_common(in.ue).is_joinable(arena.get_ue_common(*lead))) continue;
+      in.taken = true;
+      return in.ue;
+    }
+    return std::nullopt;
+  }
+
+  // The descriptors no group took, in program order.
+  template <class F>
+  void for_each_left(F&& f) const {
+    for (const Incoming& in : work_)
+      if (!in.taken) f(in);
+  }
+
+ private:
+  struct DesList {
+    std::vector<uint32_t> items;
+    size_t first_untaken = 0;  // every item before it is taken
+  };
+  std::vector<Incoming> work_;
+  std::unordered_map<HcpIdent, DesList> by_des_;
+};
 
 const UpdateEventIdent* first_present(const std::vector<std::optional<UpdateEventIdent>>& events) {
   for (const auto& e : events)
     if (e) return &*e;
   return nullptr;
-}
-
-// Removes from `work` the first descriptor for `des` whose event may join a
-// group led by `lead`, and returns its event.
-std::optional<UpdateEventIdent> take_joinable(const ModelArena& arena, std::vector<Incoming>& work, const HcpIdent& des,
-                                              const UpdateEventIdent* lead) {
-  for (auto it = work.begin(); it != work.end(); ++it) {
-    if (!(it->des == des)) continue;
-    if (lead != nullptr && !arena.get_ue_common(it->ue).is_joinable(arena.get_ue_common(*lead))) continue;
-    UpdateEventIdent ue = it->ue;
-    work.erase(it);
-    return ue;
-  }
-  return std::nullopt;
 }
 
 // The common part of a grouped event: that of its first present member, or
@@ -69,12 +99,23 @@ UpdateEventIdent insert_event(ArenaGroup<Rec>& store, Rec rec) {
 }  // namespace
 
 void AssignMetaGrpPool::insert_asms(ModelArena& arena, std::span<const AssignMeta> metas) {
-  std::vector<Incoming> work = working_list(metas);
-  for (AssignMetaGrpGroup& g : groups) {
-    if (g.update_events.empty()) abort_model("update_events must be initialised before try_push_event");
-    if (auto ue = take_joinable(arena, work, g.des, &g.update_events.front())) g.update_events.push_back(*ue);
-  }
-  for (const Incoming& in : work) groups.push_back({in.des, {in.ue}});
+  Batch batch(metas);
+  // Groups of different destinations never compete for a descriptor, so
+  // visiting each destination's groups in pool order gives what one walk
+  // over the whole pool would.
+  batch.for_each_des([&](const HcpIdent& des) {
+    auto it = groups_of_des.find(des);
+    if (it == groups_of_des.end()) return;
+    for (uint32_t gi : it->second) {
+      AssignMetaGrpGroup& g = groups[gi];
+      if (g.update_events.empty()) abort_model("update_events must be initialised before try_push_event");
+      if (auto ue = batch.take_joinable(arena, g.des, &g.update_events.front())) g.update_events.push_back(*ue);
+    }
+  });
+  batch.for_each_left([&](const Incoming& in) {
+    groups_of_des[in.des].push_back(static_cast<uint32_t>(groups.size()));
+    groups.push_back({in.des, {in.ue}});
+  });
 }
 
 std::vector<AssignMeta> AssignMetaGrpPool::gen_assign_metas(ModelArena& arena) const {
@@ -92,14 +133,14 @@ std::vector<AssignMeta> AssignMetaGrpPool::gen_assign_metas(ModelArena& arena) c
 
 void AssignMetaIfPool::insert_asms(ModelArena& arena, const std::optional<HcpIdent>& cond_rel, const HcpIdent& cond_abs,
                                    std::span<const AssignMeta> metas) {
-  std::vector<Incoming> work = working_list(metas);
+  Batch batch(metas);
   for (AssignMetaIfGroup& g : groups) {
     if (g.cond_rel_vecs.size() != g.update_events.size()) abort_model("the number of cond and ue should match");
-    g.update_events.push_back(take_joinable(arena, work, g.des, first_present(g.update_events)));
+    g.update_events.push_back(batch.take_joinable(arena, g.des, first_present(g.update_events)));
     if (cond_rel) g.cond_rel_vecs.push_back(cond_rel);
     g.cond_abs_vecs.push_back(cond_abs);
   }
-  for (const Incoming& in : work) groups.push_back({in.des, {cond_abs}, {cond_abs}, {in.ue}});
+  batch.for_each_left([&](const Incoming& in) { groups.push_back({in.des, {cond_abs}, {cond_abs}, {in.ue}}); });
 }
 
 std::vector<AssignMeta> AssignMetaIfPool::gen_assign_metas(ModelArena& arena) const {
@@ -122,13 +163,13 @@ std::vector<AssignMeta> AssignMetaIfPool::gen_assign_metas(ModelArena& arena) co
 
 void AssignMetaSwitchPool::insert_asms(ModelArena& arena, const HcpIdent& selector, int32_t match_val,
                                        std::span<const AssignMeta> metas) {
-  std::vector<Incoming> work = working_list(metas);
+  Batch batch(metas);
   for (AssignMetaSwitchGroup& g : groups) {
     if (g.match_vals.size() != g.update_events.size()) abort_model("match_vals and update_events length must match");
-    g.update_events.push_back(take_joinable(arena, work, g.des, first_present(g.update_events)));
+    g.update_events.push_back(batch.take_joinable(arena, g.des, first_present(g.update_events)));
     g.match_vals.push_back(match_val);
   }
-  for (const Incoming& in : work) groups.push_back({in.des, selector, {match_val}, {in.ue}});
+  batch.for_each_left([&](const Incoming& in) { groups.push_back({in.des, selector, {match_val}, {in.ue}}); });
 }
 
 std::vector<AssignMeta> AssignMetaSwitchPool::gen_assign_metas(ModelArena& arena) const {

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "model/hw_component/common/hcp_base.hpp"
@@ -19,6 +20,9 @@ struct AssignMetaGrpGroup {
 
 struct AssignMetaGrpPool {
   std::vector<AssignMetaGrpGroup> groups;
+  // The groups of each destination, in pool order: a batch visits only the
+  // groups of its own destinations.
+  std::unordered_map<HcpIdent, std::vector<uint32_t>> groups_of_des;
 
   void insert_asms(ModelArena& arena, std::span<const AssignMeta> metas);
   std::vector<AssignMeta> gen_assign_metas(ModelArena& arena) const;
