@@ -5,15 +5,18 @@ should stay within twice the small one (a quadratic step shows as ten times or
 more).
 
 Prints, per case and size, the seconds spent describing the design, in
-build_flow and in emit, and the microseconds per unit of build_flow + emit;
-then, per case, the ratio of the large size's figure to the small one's. Each
-run has its own process.
+build_flow and in emit, and the microseconds per unit of build_flow + emit,
+in elapsed and in user time; then, per case, the ratio of the large size's
+user time per unit to the small one's. User time is the engine's own work:
+the elapsed time of a module chain is mostly the kernel creating one file per
+module in one directory. Each run has its own process.
 
 Usage: python bench/bench_depth.py [modules] [blocks] [assignments]
   default: all three; modules at depths 10^3 and 10^4, blocks at 10^3 and
   10^5, assignments at 10^4 and 10^5.
 """
 
+import resource
 import subprocess
 import sys
 import tempfile
@@ -99,25 +102,27 @@ def run_one(case, n):
     t0 = time.perf_counter()
     arena = describe(vq, n)
     t1 = time.perf_counter()
+    c1 = resource.getrusage(resource.RUSAGE_SELF).ru_utime
     arena.build_flow()
     t2 = time.perf_counter()
     backend = vq.BackendVerilog(arena)
     with tempfile.TemporaryDirectory() as out:
         backend.emit(out, "top")
-    t3 = time.perf_counter()
+        t3 = time.perf_counter()
+        c3 = resource.getrusage(resource.RUSAGE_SELF).ru_utime
     # emit prints its progress on standard output: the figures go last, on a line of their own.
-    print(f"RESULT {t1 - t0} {t2 - t1} {t3 - t2}", flush=True)
+    print(f"RESULT {t1 - t0} {t2 - t1} {t3 - t2} {c3 - c1}", flush=True)
 
 
 def measure(case, n):
     run = subprocess.run([sys.executable, "-u", __file__, "--one", case, str(n)], check=True, capture_output=True,
                          text=True)
     line = [ln for ln in run.stdout.splitlines() if ln.startswith("RESULT ")][-1]
-    describe, build, emit = (float(x) for x in line.split()[1:])
+    describe, build, emit, user = (float(x) for x in line.split()[1:])
     unit = CASES[case][1]
-    per_unit = (build + emit) / n * 1e6
+    per_unit = user / n * 1e6
     print(f"{case:<12} n={n:>7}  describe {describe:8.3f}s  build_flow {build:8.3f}s  emit {emit:8.3f}s  "
-          f"{per_unit:8.2f} us/{unit}", flush=True)
+          f"{(build + emit) / n * 1e6:8.2f} us/{unit}, {per_unit:8.2f} us/{unit} of user time", flush=True)
     return per_unit
 
 
@@ -130,7 +135,8 @@ def main(argv):
         _, unit, small, large = CASES[case]
         ratio = measure(case, large) / measure(case, small)
         verdict = "within 2x" if ratio <= 2 else "MORE THAN 2x"
-        print(f"{case:<12} time per {unit} at n={large} is {ratio:.2f}x that at n={small}: {verdict}", flush=True)
+        print(f"{case:<12} user time per {unit} at n={large} is {ratio:.2f}x that at n={small}: {verdict}",
+              flush=True)
     return 0
 
 
