@@ -61,6 +61,35 @@ class Design:
         self.m.gen_basic_assign(r, self.m.mk_expression(f"{name}_inc", vq.LogicOp.ArithPlus, r, 1))
         return r
 
+    def probe(self, name, width=8):
+        """A register of the module being described, reset to 0 on mrst, a top-level output port called `name`."""
+        r = self.m.mk_reg(name, width)
+        self.m.set_reg_reset(r, self.m.mk_val(f"{name}_zero", width, 0))
+        return self.output(r, name)
+
+    @contextmanager
+    def flow(self):
+        """Describe the top module's behaviour inside the block; a pending if-chain is closed at its end."""
+        self.m.untrack_module_at_com_init(self.top)
+        self.m.track_module_at_flow_init(self.top)
+        yield
+        self.m.finalize_flow_procedure()
+        self.m.untrack_module_at_flow_init(self.top)
+        self.m.track_module_at_com_init(self.top)
+
+    @contextmanager
+    def block(self, ident):
+        """Open the flow block `ident` for the body of the with-statement, then finalize it."""
+        self.m.initialize_flow_block(ident)
+        yield ident
+        self.m.finalize_flow_block(ident)
+
+    def sequence(self, reg, values):
+        """A sequence block assigning `values` to `reg`, one per cycle, in the block being described."""
+        with self.block(self.m.mk_flow_block_seq(f"{reg.global_id}_steps")):
+            for v in values:
+                self.m.gen_basic_assign(reg, v)
+
     def emit(self):
         """Build, emit and check the design with iverilog, verilator and yosys."""
         self.m.untrack_module_at_com_init(self.top)
@@ -68,6 +97,10 @@ class Design:
         vq.BackendVerilog(self.m).emit(str(self.out_dir), self.TOP_FILE)
         self.emitted = True
         check_verilog(self.out_dir, self.TOP_FILE)
+
+    def top_verilog(self):
+        """The emitted text of the top module."""
+        return (self.out_dir / f"{self.TOP_FILE}.v").read_text()
 
     def run(self, cycles, inputs=None, outputs=(), mrst=None):
         """Per-cycle output values after each rising edge (None for x or z); emits first if needed."""

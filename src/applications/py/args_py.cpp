@@ -2,6 +2,7 @@
 
 #include "applications/py/ident_py.hpp"
 #include "common/abort.hpp"
+#include "model/hw_component/common/update_event.hpp"
 
 namespace velquin::py {
 
@@ -52,50 +53,7 @@ Args::Args(const ArgSpec& spec, ModuleState* st, PyObject* const* args, Py_ssize
   }
 }
 
-void Args::type_error(int i, std::string_view expected) const {
-  PyErr_SetString(PyExc_TypeError, cat(spec_.func, "() argument '", spec_.names[i], "' must be ", expected, ", not ",
-                                       Py_TYPE(vals_[i])->tp_name)
-                                       .c_str());
-  throw PyErrSet{};
-}
-
-std::string_view Args::str(int i) const {
-  PyObject* o = vals_[i];
-  if (!PyUnicode_Check(o)) type_error(i, "str");
-  Py_ssize_t n = 0;
-  const char* s = PyUnicode_AsUTF8AndSize(o, &n);
-  if (s == nullptr) throw PyErrSet{};
-  return std::string_view(s, static_cast<size_t>(n));
-}
-
-bool Args::boolean(int i) const {
-  PyObject* o = vals_[i];
-  if (!PyBool_Check(o)) type_error(i, "bool");
-  return o == Py_True;
-}
-
-namespace {
-// Converts with an out-of-range error that names the argument.
-template <class T>
-T int_in_range(const Args& a, const ArgSpec& spec, int i, PyObject* o, long long lo, unsigned long long hi) {
-  if (!PyLong_Check(o)) a.type_error(i, "int");
-  int overflow = 0;
-  long long v = PyLong_AsLongLongAndOverflow(o, &overflow);
-  if (v == -1 && PyErr_Occurred()) throw PyErrSet{};
-  if (overflow == 0 && v >= lo && (v < 0 || static_cast<unsigned long long>(v) <= hi)) return static_cast<T>(v);
-  if (overflow > 0 && hi == UINT64_MAX) {
-    unsigned long long u = PyLong_AsUnsignedLongLong(o);
-    if (!(u == static_cast<unsigned long long>(-1) && PyErr_Occurred())) return static_cast<T>(u);
-    PyErr_Clear();
-  }
-  PyErr_Format(PyExc_OverflowError, "%s() argument '%s' out of range", spec.func, spec.names[i]);
-  throw PyErrSet{};
-}
-}  // namespace
-
-int32_t Args::i32(int i) const { return int_in_range<int32_t>(*this, spec_, i, vals_[i], INT32_MIN, INT32_MAX); }
-uint32_t Args::u32(int i) const { return int_in_range<uint32_t>(*this, spec_, i, vals_[i], 0, UINT32_MAX); }
-uint64_t Args::u64(int i) const { return int_in_range<uint64_t>(*this, spec_, i, vals_[i], 0, UINT64_MAX); }
+int32_t Args::priority(int i) const { return given(i) ? i32(i) : DEFAULT_UE_PRI_USER; }
 
 uint32_t Args::enum_index(int i, uint32_t count, std::string_view enum_name) const {
   uint32_t v = u32(i);
@@ -103,29 +61,104 @@ uint32_t Args::enum_index(int i, uint32_t count, std::string_view enum_name) con
   return v;
 }
 
-HcpIdent Args::hcp(int i) const {
-  if (Py_TYPE(vals_[i]) != st_->hcp_ident_type) type_error(i, "HcpIdent");
-  return reinterpret_cast<IdentObject<HcpIdent>*>(vals_[i])->value;
-}
-CcpIdent Args::ccp(int i) const {
-  if (Py_TYPE(vals_[i]) != st_->ccp_ident_type) type_error(i, "CcpIdent");
-  return reinterpret_cast<IdentObject<CcpIdent>*>(vals_[i])->value;
-}
-FlowBlockIdent Args::flow_block(int i) const {
-  if (Py_TYPE(vals_[i]) != st_->flow_block_ident_type) type_error(i, "FlowBlockIdent");
-  return reinterpret_cast<IdentObject<FlowBlockIdent>*>(vals_[i])->value;
-}
-ModuleIdent Args::module(int i) const {
-  if (Py_TYPE(vals_[i]) != st_->module_ident_type) type_error(i, "ModuleIdent");
-  return reinterpret_cast<IdentObject<ModuleIdent>*>(vals_[i])->value;
-}
-Slice Args::slice(int i) const {
-  if (Py_TYPE(vals_[i]) != st_->slice_type) type_error(i, "Slice");
-  return reinterpret_cast<IdentObject<Slice>*>(vals_[i])->value;
-}
 std::optional<Slice> Args::slice_opt(int i) const {
   if (!given(i)) return std::nullopt;
   return slice(i);
+}
+
+std::vector<std::pair<PyValue, PyValue>> Args::pairs(int i) const {
+  std::vector<std::pair<PyValue, PyValue>> out;
+  for (const PyValue& item : at(i).items()) {
+    std::vector<PyValue> two = item.items(2);
+    out.emplace_back(std::move(two[0]), std::move(two[1]));
+  }
+  return out;
+}
+
+std::vector<ZyncBindSpec> Args::zync_binds(int i, int32_t default_priority) const {
+  std::vector<ZyncBindSpec> out;
+  for (const PyValue& item : at(i).items()) {
+    const std::vector<PyValue> f = item.items(4);
+    ZyncBindSpec b{f[0].ccp(), f[1].is_none() ? default_priority : f[1].i32(), f[2].boolean(), std::nullopt};
+    if (!f[3].is_none()) b.cond_i = f[3].hcp();
+    out.push_back(b);
+  }
+  return out;
+}
+
+// ---- PyValue ----
+
+void PyValue::fail(PyObject* exc_type, std::string_view what) const {
+  const std::string where = path_.empty() ? std::string() : cat(" item ", path_);
+  PyErr_SetString(exc_type, cat(spec_->func, "() argument '", spec_->names[arg_], "'", where, " ", what).c_str());
+  throw PyErrSet{};
+}
+
+void PyValue::type_error(std::string_view expected) const {
+  fail(PyExc_TypeError, cat("must be ", expected, ", not ", Py_TYPE(obj_)->tp_name));
+}
+
+std::string_view PyValue::str() const {
+  if (!PyUnicode_Check(obj_)) type_error("str");
+  Py_ssize_t n = 0;
+  const char* s = PyUnicode_AsUTF8AndSize(obj_, &n);
+  if (s == nullptr) throw PyErrSet{};
+  return std::string_view(s, static_cast<size_t>(n));
+}
+
+bool PyValue::boolean() const {
+  if (!PyBool_Check(obj_)) type_error("bool");
+  return obj_ == Py_True;
+}
+
+template <class T>
+T PyValue::int_in_range(long long lo, unsigned long long hi) const {
+  if (!PyLong_Check(obj_)) type_error("int");
+  int overflow = 0;
+  long long v = PyLong_AsLongLongAndOverflow(obj_, &overflow);
+  if (v == -1 && PyErr_Occurred()) throw PyErrSet{};
+  if (overflow == 0 && v >= lo && (v < 0 || static_cast<unsigned long long>(v) <= hi)) return static_cast<T>(v);
+  if (overflow > 0 && hi == UINT64_MAX) {
+    unsigned long long u = PyLong_AsUnsignedLongLong(obj_);
+    if (!(u == static_cast<unsigned long long>(-1) && PyErr_Occurred())) return static_cast<T>(u);
+    PyErr_Clear();
+  }
+  fail(PyExc_OverflowError, "out of range");
+}
+
+int32_t PyValue::i32() const { return int_in_range<int32_t>(INT32_MIN, INT32_MAX); }
+uint32_t PyValue::u32() const { return int_in_range<uint32_t>(0, UINT32_MAX); }
+int64_t PyValue::i64() const { return int_in_range<int64_t>(INT64_MIN, INT64_MAX); }
+uint64_t PyValue::u64() const { return int_in_range<uint64_t>(0, UINT64_MAX); }
+
+template <class T>
+T PyValue::ident(PyTypeObject* type, std::string_view expected) const {
+  if (Py_TYPE(obj_) != type) type_error(expected);
+  return reinterpret_cast<IdentObject<T>*>(obj_)->value;
+}
+
+HcpIdent PyValue::hcp() const { return ident<HcpIdent>(st_->hcp_ident_type, "HcpIdent"); }
+CcpIdent PyValue::ccp() const { return ident<CcpIdent>(st_->ccp_ident_type, "CcpIdent"); }
+FlowBlockIdent PyValue::flow_block() const {
+  return ident<FlowBlockIdent>(st_->flow_block_ident_type, "FlowBlockIdent");
+}
+ModuleIdent PyValue::module() const { return ident<ModuleIdent>(st_->module_ident_type, "ModuleIdent"); }
+Slice PyValue::slice() const { return ident<Slice>(st_->slice_type, "Slice"); }
+
+std::vector<PyValue> PyValue::items() const {
+  if (!PyList_Check(obj_) && !PyTuple_Check(obj_)) type_error("list or tuple");
+  const Py_ssize_t n = PySequence_Fast_GET_SIZE(obj_);
+  PyObject** objs = PySequence_Fast_ITEMS(obj_);
+  std::vector<PyValue> out;
+  out.reserve(static_cast<size_t>(n));
+  for (Py_ssize_t k = 0; k < n; ++k) out.emplace_back(*spec_, st_, arg_, objs[k], cat(path_, "[", k, "]"));
+  return out;
+}
+
+std::vector<PyValue> PyValue::items(size_t n) const {
+  std::vector<PyValue> out = items();
+  if (out.size() != n) fail(PyExc_TypeError, cat("must hold ", n, " items, not ", out.size()));
+  return out;
 }
 
 }  // namespace velquin::py
