@@ -8,6 +8,7 @@
 #include <new>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -150,6 +151,11 @@ class Taken {
       : group_(&group), handle_(h), global_id_(global_id), obj_(group.take(h, global_id)) {}
   Taken(const Taken&) = delete;
   Taken& operator=(const Taken&) = delete;
+  // Moving hands the duty to put the object back to the new holder, so walks
+  // can keep the objects they hold on a stack of their own.
+  Taken(Taken&& o) noexcept(std::is_nothrow_move_constructible_v<T>)
+      : group_(std::exchange(o.group_, nullptr)), handle_(o.handle_), global_id_(o.global_id_), obj_(std::move(o.obj_)) {}
+  Taken& operator=(Taken&&) = delete;
   ~Taken() { put_back(); }
 
   void put_back() {

@@ -41,11 +41,12 @@ void ModelArena::track_module_at_flow_init(const ModuleIdent& module) {
 
 ModuleIdent ModelArena::pop_module_checked(const ModuleIdent& module) {
   if (module_trace_stack.empty()) abort_model("module trace stack is empty");
-  ModuleIdent popped = module_trace_stack.back().module;
-  module_trace_stack.pop_back();
+  // Checked before the entry goes: a refused call leaves the stack as it was.
+  const ModuleIdent popped = module_trace_stack.back().module;
   if (!(popped == module))
     abort_eq("finalize_module: ident mismatch — wrong module finalized", module_ident_debug_text(popped),
              module_ident_debug_text(module));
+  module_trace_stack.pop_back();
   return popped;
 }
 

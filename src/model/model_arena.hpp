@@ -41,6 +41,10 @@ class FlowBlockObj;
 
 enum class BlockTrackStatus : uint8_t { Open, LazyClosed };
 
+// The flow build changes the model for good and runs once. A model left in
+// `Building` had its build aborted half-way and is never emitted.
+enum class BuildState : uint8_t { NotBuilt, Building, Built };
+
 struct ModuleStackEntry {
   ModuleIdent module;
   ModuleInitStage stage;
@@ -117,6 +121,7 @@ class ModelArena {
   std::vector<PendingHcp> pending_hcps;
   std::vector<FlowBlockStackEntry> flow_block_stack;
   std::optional<ModuleIdent> top_module;
+  BuildState build_state = BuildState::NotBuilt;
 
   // Modules and stages.
   ModuleIdent mk_module(std::string_view name);

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "backends/verilog/backend.hpp"
-#include "hw_test_util.hpp"
+#include "vb_test_util.hpp"
 
 namespace velquin::test {
 namespace {
@@ -129,6 +129,58 @@ TEST_F(FlowBuild, TheBackendKeepsTheComponentsAndEventsOnly) {
   EXPECT_FALSE(t.start_node_i.has_value());
   EXPECT_EQ(a.ue_conds.size(), ue_conds);
   EXPECT_EQ(a.get_hcp_assign(r).get_update_pool().size(), 1u);
+}
+
+// The build's state: emit refuses a model whose build never ran or aborted.
+TEST_F(FlowBuild, TheBuildStateFollowsTheBuild) {
+  m.set_top_module(top);
+  m.untrack_module_at_com_init(top);
+  m.track_module_at_flow_init(top);
+  m.initialize_flow_block(m.make_flow_block_seq("empty"));
+  EXPECT_EQ(m.build_state, BuildState::NotBuilt);
+  EXPECT_EQ(abort_text([&] { m.build_flow(); }).find("build_flow: flow block 'SEQUENTIAL_empty_"), 0u);
+  EXPECT_EQ(m.build_state, BuildState::NotBuilt) << "refused before anything is built";
+  m.finalize_flow_block(m.flow_block_stack.back().block, false);
+  m.untrack_module_at_flow_init(top);
+  EXPECT_EQ(abort_text([&] { m.build_flow(); }), "seq flow block has no element");
+  EXPECT_EQ(m.build_state, BuildState::Building);
+  BackendVerilog be(std::move(m));
+  EXPECT_EQ(abort_text([&] { emit_into(be, fresh_dir("aborted_build")); }),
+            "BackendVerilog::emit — build_flow of this model was aborted; it cannot be emitted");
+}
+
+// Nests far deeper than the native stack allows a frame per level (the
+// sanitizers make frames larger still) build and emit.
+TEST_F(FlowBuild, DeepNestsAndChainsBuildAndEmit) {
+  constexpr int kBlocks = 30000;
+  constexpr int kModules = 4000;
+  m.set_top_module(top);
+  HcpIdent prev = m.make_reg(true, "r", 8);
+  std::vector<ModuleIdent> chain{top};
+  for (int i = 0; i < kModules; ++i) {
+    chain.push_back(m.mk_module("m"));
+    m.track_module_at_com_init(chain.back());
+    HcpIdent r = m.make_reg(true, "r", 8);
+    m.gen_basic_assign(r, prev, std::nullopt, -1, -1);
+    prev = r;
+  }
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) m.untrack_module_at_com_init(*it);
+  m.track_module_at_flow_init(top);
+  std::vector<FlowBlockIdent> nest;
+  for (int i = 0; i < kBlocks; ++i) {
+    nest.push_back(m.make_flow_block_seq("s"));
+    m.initialize_flow_block(nest.back());
+  }
+  m.gen_basic_assign(prev, m.make_val(true, "v", 8, 5), std::nullopt, -1, -1);
+  for (auto it = nest.rbegin(); it != nest.rend(); ++it) m.finalize_flow_block(*it, false);
+  m.untrack_module_at_flow_init(top);
+  m.build_flow();
+  EXPECT_EQ(m.build_state, BuildState::Built);
+  BackendVerilog be(std::move(m));
+  const std::filesystem::path dir = fresh_dir("deep");
+  emit_into(be, dir);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()),
+            kModules + 1);
 }
 
 }  // namespace

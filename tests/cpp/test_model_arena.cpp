@@ -143,15 +143,20 @@ TEST(ModelArenaModules, UntrackingFromAnEmptyStackAborts) {
   EXPECT_EQ(abort_message([&] { a.untrack_module_at_flow_init(m); }), kEmptyStack);
 }
 
-TEST_F(RootAndChild, UntrackingTheWrongModuleAbortsAfterPopping) {
+// A refused untrack leaves the stack as it was, so the correct call that follows succeeds.
+TEST_F(RootAndChild, UntrackingTheWrongModuleAbortsAndChangesNothing) {
   a.track_module_at_flow_init(child);
   EXPECT_EQ(abort_message([&] { a.untrack_module_at_flow_init(root); }), mismatch_message(child, root));
+  ASSERT_EQ(a.module_trace_stack.size(), 2u);
+  a.untrack_module_at_flow_init(child);
   ASSERT_EQ(a.module_trace_stack.size(), 1u);
 
   a.track_module_at_com_init(child);
   EXPECT_EQ(abort_message([&] { a.untrack_module_at_com_init(root); }), mismatch_message(child, root));
   EXPECT_TRUE(a.get_module(root).sub_modules.empty());
-  ASSERT_EQ(a.module_trace_stack.size(), 1u);
+  ASSERT_EQ(a.module_trace_stack.size(), 2u);
+  a.untrack_module_at_com_init(child);
+  EXPECT_EQ(a.get_module(root).sub_modules, std::vector<ModuleIdent>{child});
   a.untrack_module_at_com_init(root);
   EXPECT_TRUE(a.module_trace_stack.empty());
 }

@@ -102,9 +102,11 @@ struct VbTest : ::testing::Test {
     return ue;
   }
 
-  // Ends the description: pops "top" so the model is as the flow build leaves it.
+  // Ends the description: pops "top" and marks the model built, as the flow
+  // build leaves it.
   void finish() {
     while (!m.module_trace_stack.empty()) m.module_trace_stack.pop_back();
+    m.build_state = BuildState::Built;
   }
 
   // Emits into a fresh directory; returns it.

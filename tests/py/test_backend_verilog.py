@@ -17,7 +17,7 @@ ABORT = vq.ModelAbort
 
 
 def design_with_tree():
-    """An arena holding a top module with one sub-module; returns it and the modules' Verilog names."""
+    """An arena holding a built top module with one sub-module; returns it and the modules' Verilog names."""
     arena = vq.ModelArena()
     top = arena.mk_module("top")
     arena.track_module_at_com_init(top)
@@ -26,6 +26,7 @@ def design_with_tree():
     arena.untrack_module_at_com_init(sub)
     arena.untrack_module_at_com_init(top)
     arena.set_top_module(top)
+    arena.build_flow()
     return arena, arena.module_verilog_name(top), arena.module_verilog_name(sub)
 
 
@@ -39,7 +40,7 @@ def test_backend_takes_the_model_and_leaves_the_arena_empty(tmp_path):
     backend.emit(str(tmp_path), "design")
     assert sorted(p.name for p in tmp_path.iterdir()) == sorted(["design.v", f"{sub_name}.v"])
     text = (tmp_path / "design.v").read_text()
-    assert f"module {top_name}(\n);\n\n" in text
+    assert f"module {top_name}(\n    input wire clk,\n    input wire mrst\n);\n\n" in text
     assert f"{sub_name}  {sub_name} (\n);\n" in text
     check_verilog(tmp_path, "design")
 

@@ -329,7 +329,7 @@ def test_overlong_module_name_aborts(arena, name):
     assert arena.mk_module("next").global_id == drawn + 1
 
 
-def test_untracking_the_wrong_module_aborts_after_popping(arena):
+def test_untracking_the_wrong_module_aborts_and_changes_nothing(arena):
     a = arena.mk_module("a")
     arena.track_module_at_com_init(a)
     b = arena.mk_module("b")
@@ -337,6 +337,7 @@ def test_untracking_the_wrong_module_aborts_after_popping(arena):
     with pytest.raises(ABORT) as e:
         arena.untrack_module_at_flow_init(a)
     assert str(e.value) == mismatch((b, "b"), (a, "a"))
+    arena.untrack_module_at_flow_init(b)
     arena.untrack_module_at_com_init(a)
     with pytest.raises(ABORT, match="^module trace stack is empty$"):
         arena.untrack_module_at_com_init(a)
@@ -356,7 +357,7 @@ def test_arena_goes_on_working_after_an_abort(arena):
         arena.untrack_module_at_com_init(arena.mk_module("stray"))
     with pytest.raises(ABORT):
         arena.mk_module("z" * 300)
-    arena.track_module_at_com_init(root)
+    # The refused untrack left "root" on the stack.
     child = arena.mk_module("child")
     arena.set_top_module(root)
     assert child.depth_level == 1

@@ -13,15 +13,13 @@ from verilog_tools import check_verilog, simulate
 
 
 class Design:
-    """A top module on the trace stack, with the clock and reset inputs."""
+    """A top module on the trace stack; the flow build gives it the clock and reset inputs."""
 
     def __init__(self):
         self.arena = vq.ModelArena()
         self.top = self.arena.mk_module("top")
         self.arena.set_top_module(self.top)
         self.arena.track_module_at_com_init(self.top)
-        for name in ("clk", "mrst"):
-            self.input(name, 1)
 
     def input(self, name, width):
         w = self.arena.mk_wire(name, width)
@@ -33,6 +31,7 @@ class Design:
 
     def emit(self, out_dir):
         self.arena.untrack_module_at_com_init(self.top)
+        self.arena.build_flow()
         vq.BackendVerilog(self.arena).emit(str(out_dir), "top")
         check_verilog(out_dir, "top")
 

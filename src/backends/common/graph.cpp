@@ -19,6 +19,12 @@ ModulePath find_module_path_to_top_from_hcp(const ModelArena& arena, const HcpId
   return path;
 }
 
+void abort_no_common_ancestor(const ModuleIdent& a, const ModuleIdent& b) {
+  abort_model(cat("find_common_ancestor_module_paths: modules \"", a.ident_base.get_abs_name(), "\" (id ",
+                  a.ident_base.global_id, ") and \"", b.ident_base.get_abs_name(), "\" (id ", b.ident_base.global_id,
+                  ") share no common ancestor — they are in different module trees"));
+}
+
 std::pair<ModulePath, ModulePath> find_common_ancestor_module_paths(const ModelArena& arena, const ModuleIdent& a,
                                                                     const ModuleIdent& b) {
   ModulePath pa{a};
@@ -28,9 +34,7 @@ std::pair<ModulePath, ModulePath> find_common_ancestor_module_paths(const ModelA
     while (pa.back().depth_level < pb.back().depth_level) pb.push_back(arena.get_parent_module_ident(pb.back()));
     if (same_module(pa.back(), pb.back())) return {std::move(pa), std::move(pb)};
     if (pa.back().depth_level == 0)
-      abort_model(cat("find_common_ancestor_module_paths: modules \"", a.ident_base.get_abs_name(), "\" (id ",
-                      a.ident_base.global_id, ") and \"", b.ident_base.get_abs_name(), "\" (id ",
-                      b.ident_base.global_id, ") share no common ancestor — they are in different module trees"));
+      abort_no_common_ancestor(a, b);
     pa.push_back(arena.get_parent_module_ident(pa.back()));
     pb.push_back(arena.get_parent_module_ident(pb.back()));
   }

@@ -27,6 +27,9 @@ using ModulePath = std::vector<ModuleIdent>;
 // From the component's module up to the root of its tree.
 ModulePath find_module_path_to_top_from_hcp(const ModelArena& arena, const HcpIdent& component);
 
+// Refuses two modules of different trees.
+[[noreturn]] void abort_no_common_ancestor(const ModuleIdent& a, const ModuleIdent& b);
+
 // From `a` and from `b` up to their lowest common ancestor, which ends both paths.
 std::pair<ModulePath, ModulePath> find_common_ancestor_module_paths(const ModelArena& arena, const ModuleIdent& a,
                                                                     const ModuleIdent& b);

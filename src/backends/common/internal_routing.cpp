@@ -17,39 +17,76 @@ void for_each_reader(const Module& m, F&& f) {
   for (int k = 0; k <= kLastReaderKind; ++k) m.for_each_hcp(static_cast<HwComponentType>(k), f);
 }
 
+// Modules a route passes through; kept between routes so a route allocates nothing.
+struct RouteScratch {
+  ModulePath reader_side;  // from the reader up, without the common ancestor
+  ModulePath src_side;     // from the source's module up, without the common ancestor
+};
+
 // The signal that carries `src` into `reader`: a chain of output wires up to
-// the common ancestor and input wires down to the reader's module.
-HcpIdent route_io_base(ModelArena& arena, IoWireIndex& index, const ModuleIdent& reader, const HcpIdent& src) {
-  const auto [reader_path, src_path] = find_common_ancestor_module_paths(arena, reader, src.parent_module());
-  if (reader_path.empty() || src_path.empty()) abort_model("route_io_base: path vectors must not be empty");
-  if (reader_path.size() == 1 && src_path.size() == 1) {
-    if (!same_module(reader_path.front(), src_path.front()))
-      abort_model("route_io_base: single-element paths must refer to the same module (LCA)");
-    return src;
+// the common ancestor and input wires down to the reader's module. Both ends
+// walk up to their lowest common ancestor; an input wire for `src` already in
+// a module on the reader's side ends the walk early, since an earlier route
+// laid every wire above it (a deep module thus costs one step per read, not
+// one per level).
+HcpIdent route_io_base(ModelArena& arena, IoWireIndex& index, RouteScratch& scratch, const ModuleIdent& reader,
+                       const HcpIdent& src) {
+  ModulePath& reader_side = scratch.reader_side;
+  ModulePath& src_side = scratch.src_side;
+  reader_side.clear();
+  src_side.clear();
+  std::optional<HcpIdent> reused;
+  ModuleIdent a = reader;
+  ModuleIdent b = src.parent_module();
+  // Moves the reader's end up one module unless that module already has the input wire.
+  auto step_reader = [&] {
+    reused = index.find_reusable_io_wire(arena, a, src, true);
+    if (reused) return;
+    reader_side.push_back(a);
+    a = arena.get_parent_module_ident(a);
+  };
+  while (!reused) {
+    if (a.depth_level > b.depth_level) {
+      step_reader();
+    } else if (b.depth_level > a.depth_level) {
+      src_side.push_back(b);
+      b = arena.get_parent_module_ident(b);
+    } else if (same_module(a, b)) {
+      break;
+    } else {
+      if (a.depth_level == 0) abort_no_common_ancestor(reader, src.parent_module());
+      step_reader();
+      if (reused) break;
+      src_side.push_back(b);
+      b = arena.get_parent_module_ident(b);
+    }
   }
   const std::string_view src_name = src.ident_base.get_abs_name();
   HcpIdent cur = src;
-  for (size_t i = 0; i + 1 < src_path.size(); ++i) {
-    const ModuleIdent& p = src_path[i];
-    std::optional<HcpIdent> wire = index.find_reusable_io_wire(arena, p, src, false);
-    cur = wire ? *wire : make_routing_io_wire(arena, p, false, src_name, arena.hcp_width_of(cur), src, cur);
+  if (reused) {
+    cur = *reused;
+  } else {
+    for (const ModuleIdent& p : src_side) {
+      std::optional<HcpIdent> wire = index.find_reusable_io_wire(arena, p, src, false);
+      cur = wire ? *wire : make_routing_io_wire(arena, p, false, src_name, arena.hcp_width_of(cur), src, cur);
+    }
   }
-  for (size_t i = reader_path.size() - 1; i-- > 0;) {
-    const ModuleIdent& q = reader_path[i];
-    std::optional<HcpIdent> wire = index.find_reusable_io_wire(arena, q, src, true);
-    cur = wire ? *wire : make_routing_io_wire(arena, q, true, src_name, arena.hcp_width_of(cur), src, cur);
-  }
+  for (auto q = reader_side.rbegin(); q != reader_side.rend(); ++q)
+    cur = make_routing_io_wire(arena, *q, true, src_name, arena.hcp_width_of(cur), src, cur);
   return cur;
 }
 
 // Gathers what each reader of the module reads; routes every signal of
 // another module, in global-id order; rewrites the readers that read one.
-void route_module(ModelArena& arena, IoWireIndex& index, const ModuleIdent& module) {
+void route_module(ModelArena& arena, IoWireIndex& index, RouteScratch& scratch, const ModuleIdent& module) {
   HcpSet deps;
   HcpSet remote;
   std::vector<HcpIdent> remote_readers;
   for_each_reader(arena.get_module(module), [&](const HcpIdent& id) {
-    deps.clear();
+    // clear() would wipe every bucket, as many as the largest reader so far
+    // needed (a register assigned in every step of a long sequence): erasing
+    // the elements costs only what the set holds.
+    for (auto it = deps.begin(); it != deps.end();) it = deps.erase(it);
     arena.get_hcp_assign(id).gather_dep_hcps(arena, deps);
     bool reads_remote = false;
     for (const HcpIdent& d : deps) {
@@ -64,7 +101,7 @@ void route_module(ModelArena& arena, IoWireIndex& index, const ModuleIdent& modu
   std::sort(crossing.begin(), crossing.end(),
             [](const HcpIdent& a, const HcpIdent& b) { return a.ident_base.global_id < b.ident_base.global_id; });
   HcpMap remap;
-  for (const HcpIdent& d : crossing) remap.emplace(d, route_io_base(arena, index, module, d));
+  for (const HcpIdent& d : crossing) remap.emplace(d, route_io_base(arena, index, scratch, module, d));
   // Readers of local signals only would not change.
   for (const HcpIdent& id : remote_readers) arena.take_hcp(id).remap_dep_hcps(remap, arena);
 }
@@ -74,8 +111,9 @@ void route_module(ModelArena& arena, IoWireIndex& index, const ModuleIdent& modu
 void route_and_remap_io_model(ModelArena& arena) {
   if (!arena.top_module) abort_model("route_and_remap_io_model: no top module set");
   IoWireIndex index;
+  RouteScratch scratch;
   DfsModuleIter modules(*arena.top_module);
-  while (std::optional<ModuleIdent> m = modules.next_module(arena)) route_module(arena, index, *m);
+  while (std::optional<ModuleIdent> m = modules.next_module(arena)) route_module(arena, index, scratch, *m);
 }
 
 }  // namespace velquin

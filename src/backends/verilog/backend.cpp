@@ -55,6 +55,16 @@ void check_file_names(const ModelArena& arena) {
 }  // namespace
 
 void BackendVerilog::emit(std::string_view output_dir, std::string_view top_file_name) {
+  // Without a finished build the modules lack their clock, reset and state
+  // logic; a model without a top module is refused by routing.
+  if (arena_.top_module) {
+    switch (arena_.build_state) {
+      case BuildState::NotBuilt: abort_model("BackendVerilog::emit — build_flow has not run on this model");
+      case BuildState::Building:
+        abort_model("BackendVerilog::emit — build_flow of this model was aborted; it cannot be emitted");
+      case BuildState::Built: break;
+    }
+  }
   if (routing_ == RoutingState::Routing)
     abort_model("BackendVerilog::emit — routing of this model was aborted; it cannot be emitted");
   progress("[BackendVerilog] Phase 1: routing cross-module IO dependencies\n");
@@ -83,7 +93,8 @@ void BackendVerilog::phase_route() {
 
 void BackendVerilog::phase_init() {
   if (!arena_.top_module) abort_model("BackendVerilog::phase_init — no top module set on arena");
-  arena_.take_module(*arena_.top_module)->init_module_vb(arena_);
+  DfsModuleIter modules(*arena_.top_module);
+  while (std::optional<ModuleIdent> m = modules.next_module(arena_)) arena_.take_module(*m)->init_module_vb(arena_);
 }
 
 void BackendVerilog::phase_emit(std::string_view output_dir, std::string_view top_file_name) {

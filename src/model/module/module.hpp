@@ -33,7 +33,11 @@ struct Module {
 
   // The flow build (run on the module while it is taken out of its store).
   void build_flow_as_top_module(ModelArena& arena);
+  // Builds this module and, depth first, every module below it.
   void build_flow_base(ModelArena& arena, const NcpIdent& start, const HcpIdent& clk, const HcpIdent& mrst);
+  // This module alone: its root flow blocks, module-level assignments, complex
+  // components, resets and defaults.
+  void build_own_flow(ModelArena& arena, const NcpIdent& start, const HcpIdent& clk, const HcpIdent& mrst);
   void register_pending_hcps(ModelArena& arena);
 
   // Calls f for every component of a kind, generated ones first. f must not
@@ -48,7 +52,7 @@ struct Module {
     (is_user_com ? user_hcps : internal_hcps)[static_cast<size_t>(id.hw_type)].push_back(id);
   }
 
-  // Verilog backend: sort the update pools of this module and its sub-modules;
+  // Verilog backend: sort the update pools of this module's components;
   // write this module's file.
   void init_module_vb(ModelArena& arena);
   void gen_module_blk_vb(ModelArena& arena, FileWriter& w) const;

@@ -6,10 +6,42 @@
 
 namespace velquin {
 
+namespace {
+
+bool holds_design(const Module& m) {
+  for (int k = 0; k < kHwComponentTypeCount; ++k)
+    if (!m.internal_hcps[k].empty() || !m.user_hcps[k].empty()) return true;
+  return !m.ccps.empty() || !m.flow_blocks_i.empty();
+}
+
+// The build would silently leave out what is still on the flow-block stack
+// and every module no parent lists (its components, read and written by
+// assignments, would be declared in no file): both are refused before
+// anything is built.
+void check_described_design(const ModelArena& arena) {
+  if (!arena.flow_block_stack.empty())
+    abort_model(cat("build_flow: flow block '", arena.flow_block_stack.back().block.ident_base.get_abs_name(),
+                    "' is still open"));
+  // A parent is made before its sub-modules, so it comes first in the store.
+  std::vector<bool> in_tree(arena.modules.size());
+  for (size_t i = 0; i < arena.modules.size(); ++i) {
+    const Module& m = arena.modules.node_at(i).value;
+    const ArenaHandle parent = m.ident.master_module_handle;
+    in_tree[i] = parent.is_unset() || (m.is_listed_in_parent && in_tree[parent.index]);
+    if (!in_tree[i] && holds_design(m))
+      abort_model(cat("build_flow: module '", m.ident.ident_base.get_abs_name(), "' is not part of the design tree"));
+  }
+}
+
+}  // namespace
+
 void ModelArena::build_flow() {
   if (!top_module) abort_model("build_flow: no top module set");
+  check_described_design(*this);
   Taken<Module> top = take_module(*top_module);
+  if (build_state == BuildState::NotBuilt) build_state = BuildState::Building;
   top->build_flow_as_top_module(*this);
+  build_state = BuildState::Built;
 }
 
 void Module::build_flow_as_top_module(ModelArena& arena) {
@@ -32,6 +64,27 @@ void Module::build_flow_as_top_module(ModelArena& arena) {
 }
 
 void Module::build_flow_base(ModelArena& arena, const NcpIdent& start, const HcpIdent& clk, const HcpIdent& mrst) {
+  // Depth first, a module before its sub-modules and each module held until
+  // its sub-modules are built; the held modules wait on a stack of their own.
+  std::vector<Taken<Module>> held;
+  std::vector<size_t> next_sub{0};
+  build_own_flow(arena, start, clk, mrst);
+  while (!next_sub.empty()) {
+    const Module& m = held.empty() ? *this : *held.back();
+    const size_t k = next_sub.back();
+    if (k < m.sub_modules.size()) {
+      ++next_sub.back();
+      held.push_back(arena.take_module(m.sub_modules[k]));
+      next_sub.push_back(0);
+      held.back()->build_own_flow(arena, start, clk, mrst);
+      continue;
+    }
+    next_sub.pop_back();
+    if (!held.empty()) held.pop_back();
+  }
+}
+
+void Module::build_own_flow(ModelArena& arena, const NcpIdent& start, const HcpIdent& clk, const HcpIdent& mrst) {
   arena.module_trace_stack.push_back({ident, ModuleInitStage::FlowBlockBuild});
   for (const FlowBlockIdent& root : flow_blocks_i) {
     FlowBlockObj block = arena.take_flow_block(root);
@@ -68,11 +121,6 @@ void Module::build_flow_base(ModelArena& arena, const NcpIdent& start, const Hcp
   });
   arena.module_trace_stack.pop_back();
   register_pending_hcps(arena);
-
-  for (const ModuleIdent& sub : sub_modules) {
-    Taken<Module> child = arena.take_module(sub);
-    child->build_flow_base(arena, start, clk, mrst);
-  }
 }
 
 void Module::register_pending_hcps(ModelArena& arena) {

@@ -19,7 +19,6 @@ void Module::init_module_vb(ModelArena& arena) {
       arena.take_hcp(id).sort_events(arena);
     });
   }
-  for (const ModuleIdent& sub : sub_modules) arena.take_module(sub)->init_module_vb(arena);
 }
 
 void Module::gen_module_blk_vb(ModelArena& arena, FileWriter& w) const {

@@ -165,15 +165,34 @@ void FlowBlockObj::build_hw_component() {
   }
 }
 
-void FlowBlockObj::build_hw_master_base() {
-  get_base_mut().build_common_hw(*arena_, ident_);
-  build_hw_component();
+void FlowBlockObj::start_build() {
+  // Only the pipeline adds sources of its own, before they are handed down.
+  if (ident_.block_type == FlowBlockType::Pipeline) std::get<FlowBlockPip>(obj_).add_arb_sources(*arena_);
+  get_base_mut().hand_down_sources(*arena_);
 }
 
 void FlowBlockObj::build_hw_master() {
-  // Only the pipeline adds sources of its own, before they are handed down.
-  if (ident_.block_type == FlowBlockType::Pipeline) std::get<FlowBlockPip>(obj_).add_arb_sources(*arena_);
-  build_hw_master_base();
+  // Each level: the block (this one at the bottom, then the taken children)
+  // and the position of its next child to build.
+  std::vector<FlowBlockObj> held;
+  std::vector<size_t> next_child{0};
+  start_build();
+  while (!next_child.empty()) {
+    FlowBlockObj& block = held.empty() ? *this : held.back();
+    const FlowBlockBase& base = block.get_base();
+    const size_t k = next_child.back();
+    if (k < base.child_count()) {
+      ++next_child.back();
+      held.push_back(arena_->take_flow_block(base.child_at(k)));
+      next_child.push_back(0);
+      held.back().start_build();
+      continue;
+    }
+    block.get_base_mut().build_common_hw(*arena_, block.ident_);
+    block.build_hw_component();
+    next_child.pop_back();
+    if (!held.empty()) held.pop_back();
+  }
 }
 
 }  // namespace velquin

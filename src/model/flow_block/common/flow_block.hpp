@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "model/model_arena.hpp"
@@ -17,6 +18,10 @@ class FlowBlockObj {
   FlowBlockObj(ModelArena& arena, const FlowBlockIdent& ident);
   FlowBlockObj(const FlowBlockObj&) = delete;
   FlowBlockObj& operator=(const FlowBlockObj&) = delete;
+  // The new holder puts the block back; the build keeps the blocks it holds on a stack.
+  FlowBlockObj(FlowBlockObj&& o) noexcept
+      : arena_(o.arena_), ident_(o.ident_), obj_(std::move(o.obj_)), taken_(std::exchange(o.taken_, false)) {}
+  FlowBlockObj& operator=(FlowBlockObj&&) = delete;
   ~FlowBlockObj() { replace_back_into_arena(); }
 
   const FlowBlockIdent& ident() const { return ident_; }
@@ -34,11 +39,17 @@ class FlowBlockObj {
   // Nothing when the block is complete, else what is missing.
   std::optional<std::string> check_prefinalize() const;
   void build_hw_component();
-  void build_hw_master_base();
-  // What parents and the module build call: build_common_hw, then the schematic.
+  // What the module build calls: builds the block and every block below it,
+  // children first, each child taken while its own children are built; the
+  // walk keeps its blocks on a stack of its own, so nesting depth is bounded
+  // by memory only.
   void build_hw_master();
 
  private:
+  // A block's first build step, before its children are built: the
+  // pipeline's own sources join its lists, then every list is handed down.
+  void start_build();
+
   using Record = std::variant<FlowBlockSeq, FlowBlockPar, FlowBlockCond, FlowBlockCondElif, FlowBlockZeroCondIf,
                               FlowBlockZeroCondElif, FlowBlockZeroSwitch, FlowBlockZeroSwitchCase, FlowBlockWhile,
                               FlowBlockDoWhile, FlowBlockCounterLoop, FlowBlockWait, FlowBlockPip, FlowBlockZync,

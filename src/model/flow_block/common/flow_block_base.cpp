@@ -35,18 +35,18 @@ void FlowBlockBase::push_basic_node(const NcpIdent& node) {
   basic_node_order.push_back(next_order++);
 }
 
-void FlowBlockBase::build_common_hw(ModelArena& arena, const FlowBlockIdent& self) {
-  std::vector<FlowBlockIdent> children = sub_blocks_i;
-  children.insert(children.end(), con_blocks_i.begin(), con_blocks_i.end());
+void FlowBlockBase::hand_down_sources(ModelArena& arena) const {
   // Each inherited source is handed to every child in its own take (each take
   // draws an identifier number), lists in the order rst, hold, mrst, clk.
   using SrcList = std::vector<HcpIdent> FlowBlockBase::*;
   for (SrcList list : {&FlowBlockBase::rst_srcs, &FlowBlockBase::hold_srcs, &FlowBlockBase::mrst_srcs,
                        &FlowBlockBase::clk_srcs})
     for (const HcpIdent& src : this->*list)
-      for (const FlowBlockIdent& c : children) (arena.take_flow_block(c).get_base_mut().*list).push_back(src);
-  for (const FlowBlockIdent& c : children) arena.take_flow_block(c).build_hw_master();
+      for (size_t k = 0; k < child_count(); ++k)
+        (arena.take_flow_block(child_at(k)).get_base_mut().*list).push_back(src);
+}
 
+void FlowBlockBase::build_common_hw(ModelArena& arena, const FlowBlockIdent& self) {
   const uint64_t id = self.ident_base.global_id;
   node_triggers.hold_node = make_trigger_node(arena, cat("flow_hold_", id), hold_srcs);
   node_triggers.int_reset_node = make_trigger_node(arena, cat("flow_rst_", id), rst_srcs);

@@ -40,10 +40,19 @@ struct FlowBlockBase {
   void push_con_block(const FlowBlockIdent& child);
   void push_basic_node(const NcpIdent& node);
 
-  // Run first by every kind's build: hands the inherited sources to the
-  // children, builds them, makes this block's five trigger nodes and prepares
-  // its basic nodes. `self` is the block's own identifier (its global id names
-  // the trigger nodes).
+  // Children in build order: the sub blocks, then the continuations.
+  size_t child_count() const { return sub_blocks_i.size() + con_blocks_i.size(); }
+  const FlowBlockIdent& child_at(size_t k) const {
+    return k < sub_blocks_i.size() ? sub_blocks_i[k] : con_blocks_i[k - sub_blocks_i.size()];
+  }
+
+  // The first step of a block's build, before its children are built: hands
+  // the inherited sources to every child.
+  void hand_down_sources(ModelArena& arena) const;
+  // Run by every kind's build once its children are built, before its
+  // schematic: makes this block's five trigger nodes and prepares its basic
+  // nodes. `self` is the block's own identifier (its global id names the
+  // trigger nodes).
   void build_common_hw(ModelArena& arena, const FlowBlockIdent& self);
 
   // The assignments of the basic nodes and the zero-cycle sub blocks, merged

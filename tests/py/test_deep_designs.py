@@ -1,0 +1,74 @@
+"""Designs deeper than any native stack: long chains of nested modules and
+deep nests of sequence blocks build and emit, also on a thread with a small
+stack."""
+
+import sys
+import threading
+from pathlib import Path
+
+import _velquin as vq
+from verilog_tools import check_verilog, simulate
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "bench"))
+import bench_depth  # noqa: E402
+
+
+def module_chain(depth):
+    return bench_depth.module_chain(vq, depth)
+
+
+def sequence_nest(depth):
+    return bench_depth.sequence_nest(vq, depth)
+
+
+def build_and_emit(m, out_dir):
+    m.build_flow()
+    vq.BackendVerilog(m).emit(str(out_dir), "top")
+
+
+def test_a_short_module_chain_delays_its_input_by_its_depth(tmp_path):
+    m, _ = module_chain(6)
+    build_and_emit(m, tmp_path)
+    check_verilog(tmp_path, "top")
+    rows = simulate(tmp_path, "top", 12, inputs={"din": list(range(1, 13))}, outputs=["dout"])
+    # Six register stages: the value din held in a cycle shows after the sixth edge from it.
+    assert [row["dout"] for row in rows] == [None] * 5 + list(range(1, 8))
+
+
+def test_a_short_sequence_nest_sets_its_register(tmp_path):
+    build_and_emit(sequence_nest(8), tmp_path)
+    check_verilog(tmp_path, "top")
+    assert [row["r"] for row in simulate(tmp_path, "top", 5, outputs=["r"])] == [0, 0, 5, 5, 5]
+
+
+def test_a_chain_of_20000_modules_builds_and_emits(tmp_path):
+    m, modules = module_chain(20_000)
+    deepest = m.module_verilog_name(modules[-1])
+    build_and_emit(m, tmp_path)
+    assert sum(1 for _ in tmp_path.iterdir()) == 20_001
+    assert "output wire" in (tmp_path / f"{deepest}.v").read_text()
+
+
+def test_a_nest_of_100000_sequence_blocks_builds_and_emits(tmp_path):
+    build_and_emit(sequence_nest(100_000), tmp_path)
+    assert "output reg  [7:0] r,\n" in (tmp_path / "top.v").read_text()
+
+
+def test_a_chain_of_10000_modules_on_a_thread_with_a_small_stack(tmp_path):
+    errors = []
+
+    def describe_build_emit():
+        try:
+            build_and_emit(module_chain(10_000)[0], tmp_path)
+        except BaseException as e:  # noqa: B036 - a ModelAbort must reach the test too
+            errors.append(e)
+
+    old = threading.stack_size(512 * 1024)
+    try:
+        t = threading.Thread(target=describe_build_emit)
+        t.start()
+        t.join()
+    finally:
+        threading.stack_size(old)
+    assert errors == []
+    assert sum(1 for _ in tmp_path.iterdir()) == 10_001
