@@ -275,3 +275,24 @@ def test_a_pipeline_priority_of_none_is_10(design, client_priority, served):
     serve_clients(design, [client_priority], auto_req=True)
     rows = design.run(6, outputs=["s0"])
     assert rows == timeline(6, {"s0": {4: 1} if served else {}})
+
+
+@pytest.mark.parametrize(
+    "hold, b_changes",
+    [
+        ([0], passes(2, 4, 3)),
+        # Held at edges 3 and 4: the step b = 2 waits, then the passes go on.
+        ([0, 0, 0, 1, 1, 0], {2: 1, 5: 2, 6: 3, **passes(7, 2, 3)}),
+    ],
+    ids=["no hold", "held twice"],
+)
+def test_the_arbiters_hold_freezes_the_pipeline_body(design, hold, b_changes):
+    m = design.m
+    arb = m.mk_arb("arb", ONE)
+    m.arb_set_hold(arb, design.input("hold", 1))
+    b = design.probe("b")
+    with design.flow(), design.block(m.mk_flow_block_seq("server")):
+        with design.block(m.mk_flow_block_pip("pip", arb, auto_req=True)):
+            design.sequence(b, [1, 2, 3])
+    rows = design.run(12, inputs={"hold": hold}, outputs=["b"])
+    assert rows == timeline(12, {"b": {k: v for k, v in b_changes.items() if k < 12}})
