@@ -296,3 +296,21 @@ def test_the_arbiters_hold_freezes_the_pipeline_body(design, hold, b_changes):
             design.sequence(b, [1, 2, 3])
     rows = design.run(12, inputs={"hold": hold}, outputs=["b"])
     assert rows == timeline(12, {"b": {k: v for k, v in b_changes.items() if k < 12}})
+
+
+@pytest.mark.parametrize(
+    "auto_restart, b_changes",
+    # The reset at edge 5 stops the second pass before its first step lands.
+    [(False, passes(2, 1, 3)), (True, {**passes(2, 1, 3), **passes(6, 2, 3)})],
+    ids=["stops", "restarts"],
+)
+def test_the_arbiters_reset_stops_the_pipeline_or_restarts_it(design, auto_restart, b_changes):
+    m = design.m
+    arb = m.mk_arb("arb", ONE)
+    m.arb_set_reset(arb, design.input("rst", 1))
+    b = design.probe("b")
+    with design.flow(), design.block(m.mk_flow_block_seq("server")):
+        with design.block(m.mk_flow_block_pip("pip", arb, auto_req=True, auto_restart=auto_restart)):
+            design.sequence(b, [1, 2, 3])
+    rows = design.run(12, inputs={"rst": [0] * 5 + [1, 0]}, outputs=["b"])
+    assert rows == timeline(12, {"b": b_changes})
