@@ -277,40 +277,25 @@ def test_a_pipeline_priority_of_none_is_10(design, client_priority, served):
     assert rows == timeline(6, {"s0": {4: 1} if served else {}})
 
 
-@pytest.mark.parametrize(
-    "hold, b_changes",
-    [
-        ([0], passes(2, 4, 3)),
-        # Held at edges 3 and 4: the step b = 2 waits, then the passes go on.
-        ([0, 0, 0, 1, 1, 0], {2: 1, 5: 2, 6: 3, **passes(7, 2, 3)}),
-    ],
-    ids=["no hold", "held twice"],
-)
-def test_the_arbiters_hold_freezes_the_pipeline_body(design, hold, b_changes):
-    m = design.m
-    arb = m.mk_arb("arb", ONE)
-    m.arb_set_hold(arb, design.input("hold", 1))
-    b = design.probe("b")
-    with design.flow(), design.block(m.mk_flow_block_seq("server")):
-        with design.block(m.mk_flow_block_pip("pip", arb, auto_req=True)):
-            design.sequence(b, [1, 2, 3])
-    rows = design.run(12, inputs={"hold": hold}, outputs=["b"])
-    assert rows == timeline(12, {"b": {k: v for k, v in b_changes.items() if k < 12}})
-
-
-@pytest.mark.parametrize(
-    "auto_restart, b_changes",
+# name -> (arbiter signal set, auto_restart, values of that input, changes of "b")
+PIP_CONTROLS = {
+    "no hold": ("arb_set_hold", False, [0], passes(2, 4, 3)),
+    # Held at edges 3 and 4: the step b = 2 waits, then the passes go on.
+    "held twice": ("arb_set_hold", False, [0, 0, 0, 1, 1, 0], {2: 1, 5: 2, 6: 3, **passes(7, 2, 3)}),
     # The reset at edge 5 stops the second pass before its first step lands.
-    [(False, passes(2, 1, 3)), (True, {**passes(2, 1, 3), **passes(6, 2, 3)})],
-    ids=["stops", "restarts"],
-)
-def test_the_arbiters_reset_stops_the_pipeline_or_restarts_it(design, auto_restart, b_changes):
+    "reset stops": ("arb_set_reset", False, [0] * 5 + [1, 0], passes(2, 1, 3)),
+    "reset restarts": ("arb_set_reset", True, [0] * 5 + [1, 0], {**passes(2, 1, 3), **passes(6, 2, 3)}),
+}
+
+
+@pytest.mark.parametrize("setter, auto_restart, ctl, b_changes", PIP_CONTROLS.values(), ids=PIP_CONTROLS.keys())
+def test_the_arbiters_hold_and_reset_control_the_pipeline(design, setter, auto_restart, ctl, b_changes):
     m = design.m
     arb = m.mk_arb("arb", ONE)
-    m.arb_set_reset(arb, design.input("rst", 1))
+    getattr(m, setter)(arb, design.input("ctl", 1))
     b = design.probe("b")
     with design.flow(), design.block(m.mk_flow_block_seq("server")):
         with design.block(m.mk_flow_block_pip("pip", arb, auto_req=True, auto_restart=auto_restart)):
             design.sequence(b, [1, 2, 3])
-    rows = design.run(12, inputs={"rst": [0] * 5 + [1, 0]}, outputs=["b"])
-    assert rows == timeline(12, {"b": b_changes})
+    rows = design.run(12, inputs={"ctl": ctl}, outputs=["b"])
+    assert rows == timeline(12, {"b": {k: v for k, v in b_changes.items() if k < 12}})
