@@ -152,13 +152,19 @@ def test_a_loop_around_a_cwhile_is_refused(design, capfd, kind):
     assert message in capfd.readouterr().err
 
 
-# body -> row where "a" first lands (None: the body assigns nothing)
-BODIES = {"swhile": 4, "seq": 3, "sywait": None}
+# body -> (changes of "a" while the body runs for ever, whether two passes of it end at edge 7)
+BODIES = {
+    # The inner swhile never ends: a state on each test, then a = 1, 2.
+    "swhile": ({**passes(4, 1), **passes(7, 1), **passes(10, 1)}, False),
+    "seq": (passes(3, 5), True),
+    "sywait": ({}, True),
+}
 
 
-@pytest.mark.parametrize("body, first", BODIES.items(), ids=BODIES.keys())
+@pytest.mark.parametrize("body", BODIES)
 @pytest.mark.parametrize("kind", LOOP_KINDS)
-def test_a_loop_around_a_body_taking_time_builds_and_runs(design, kind, body, first):
+def test_a_loop_around_a_body_taking_time_builds_and_runs(design, kind, body):
+    """The while loops and the pipeline run for ever; the counter loop makes two passes."""
     m = design.m
     a = design.probe("a")
     go = design.input("go", 1)
@@ -167,11 +173,13 @@ def test_a_loop_around_a_body_taking_time_builds_and_runs(design, kind, body, fi
         with design.block(make_loop(m, kind, go)):
             describe_body(design, body, a, go)
 
-    rows = design.run_between_steps(describe, {"go": [1]}, ["a"], 8)
-    assert all(v is not None for row in rows for v in row.values())
-    assert rows[2]["p"] == 1
-    rises = [k for k, row in enumerate(rows) if row["a"] == 1]
-    assert (rises[0] if rises else None) == first
+    rows = design.run_between_steps(describe, {"go": [1]}, ["a"], 12)
+    a_changes, two_passes_end = BODIES[body]
+    p_changes = {2: 1}
+    if kind == "counter_loop" and two_passes_end:
+        a_changes = {k: v for k, v in a_changes.items() if k < 7}
+        p_changes[7] = 2
+    assert rows == timeline(12, {"p": p_changes, "a": {k: v for k, v in a_changes.items() if k < 12}})
 
 
 # ---- the pipeline acknowledges its arbiter ----
