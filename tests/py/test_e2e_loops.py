@@ -17,7 +17,7 @@ ONE = vq.ArbSamePriPolicy.AckOne
 
 
 def passes(first, count, length=2):
-    """Changes of "a" for `count` passes of the body a = 1, 2, the first landing at row `first`."""
+    """Changes of a register set to 1, 2, ... `length` in each of `count` passes, the first landing at row `first`."""
     return {first + length * i + k: k + 1 for i in range(count) for k in range(length)}
 
 
