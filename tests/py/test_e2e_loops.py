@@ -274,7 +274,8 @@ def test_a_pipeline_serves_each_client_once_in_priority_order(design, auto_req, 
     rows = design.run(cycles, outputs=["b", "s0", "s1", "s2"])
     body_passes = (cycles - first_pass) // 3 + 1 if auto_req else 3
     expected = {"b": passes(first_pass, body_passes, 3), **{f"s{k}": {row: 1} for k, row in grants.items()}}
-    assert rows == timeline(cycles, {name: {k: v for k, v in ch.items() if k < cycles} for name, ch in expected.items()})
+    within = {name: {k: v for k, v in changes.items() if k < cycles} for name, changes in expected.items()}
+    assert rows == timeline(cycles, within)
 
 
 @pytest.mark.parametrize("client_priority, served", [(10, False), (11, True)])
