@@ -102,6 +102,15 @@ class Design:
         """The emitted text of the top module."""
         return (self.out_dir / f"{self.TOP_FILE}.v").read_text()
 
+    def run_between_steps(self, describe, inputs, outputs, cycles=8):
+        """Describe p = 1, the blocks of `describe()`, p = 2 in a root sequence and simulate it."""
+        p = self.probe("p")
+        with self.flow(), self.block(self.m.mk_flow_block_seq("main")):
+            self.m.gen_basic_assign(p, 1)
+            describe()
+            self.m.gen_basic_assign(p, 2)
+        return self.run(cycles, inputs=inputs, outputs=["p", *outputs])
+
     def run(self, cycles, inputs=None, outputs=(), mrst=None):
         """Per-cycle output values after each rising edge (None for x or z); emits first if needed."""
         if not self.emitted:

@@ -10,17 +10,6 @@ import pytest
 from timeline import timeline
 
 
-def run_between_steps(design, describe, inputs, outputs, cycles=8):
-    """Describe p = 1, the blocks of `describe()`, p = 2 in a root sequence and simulate it."""
-    m = design.m
-    p = design.probe("p")
-    with design.flow(), design.block(m.mk_flow_block_seq("main")):
-        m.gen_basic_assign(p, 1)
-        describe()
-        m.gen_basic_assign(p, 2)
-    return design.run(cycles, inputs=inputs, outputs=["p", *outputs])
-
-
 # ---- cif / sif ----
 
 # (c1, c2, else branch) -> the branch taken: 1 (a = 1, one step), 2 (a = 2, 3, two steps), 3 (else: a = 4) or None.
@@ -53,7 +42,7 @@ def test_an_if_chain_runs_the_first_branch_whose_condition_holds(design, head, c
             with design.block(block):
                 design.sequence(a, values)
 
-    rows = run_between_steps(design, describe, {"c1": [c1], "c2": [c2]}, ["a"])
+    rows = design.run_between_steps(describe, {"c1": [c1], "c2": [c2]}, ["a"])
     # cif decides in the cycle it is entered; sif spends a state on it.
     start = 3 + (head == "sif")
     steps = BRANCH_STEPS[taken]
@@ -88,7 +77,7 @@ def test_a_zif_chain_is_one_step(design, c1, c2, with_else, landed):
             with design.block(m.mk_flow_block_zelse("else")):
                 m.gen_basic_assign(a, 3)
 
-    rows = run_between_steps(design, describe, {"c1": [c1], "c2": [c2]}, ["a", "b"], cycles=5)
+    rows = design.run_between_steps(describe, {"c1": [c1], "c2": [c2]}, ["a", "b"], cycles=5)
     expected = {"p": {2: 1, 4: 2}, "a": {}, "b": {}}
     for name, value in landed.items():
         expected[name] = {3: value}
@@ -116,7 +105,7 @@ def test_a_zstate_is_one_step_taking_the_matching_case(design, state, landed):
                 with design.block(m.mk_flow_block_zelse("else")):
                     m.gen_basic_assign(a, 6)
 
-    rows = run_between_steps(design, describe, {"sel": [state], "c": [1]}, ["a", "b"], cycles=5)
+    rows = design.run_between_steps(describe, {"sel": [state], "c": [1]}, ["a", "b"], cycles=5)
     expected = {"p": {2: 1, 4: 2}, "a": {}, "b": {}}
     for name, value in landed.items():
         expected[name] = {3: value}
@@ -155,5 +144,5 @@ def test_a_pick_starts_every_branch_whose_condition_holds(design, conds, with_de
                     design.sequence(reg, values)
 
     inputs = {} if conds is None else {"c1": [conds[0]], "c2": [conds[1]]}
-    rows = run_between_steps(design, describe, inputs, "abd")
+    rows = design.run_between_steps(describe, inputs, "abd")
     assert rows == timeline(8, {"a": {}, "b": {}, "d": {}, **changes, "p": {2: 1, **changes["p"]}})

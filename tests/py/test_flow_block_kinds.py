@@ -67,6 +67,17 @@ CONSTRUCTORS = {
     "pick": (lambda m, c, arb: m.mk_flow_block_pick("p"), "PICK"),
     "pif": (lambda m, c, arb: m.mk_flow_block_pif("b", c), "PICK_IF"),
     "pidef": (lambda m, c, arb: m.mk_flow_block_pidef("b"), "PICK_IF"),
+    "cwhile": (lambda m, c, arb: m.mk_flow_block_cwhile("w", c), "WHILE_LOOP"),
+    "swhile": (lambda m, c, arb: m.mk_flow_block_swhile("w", c, vq.Slice(0, 1)), "WHILE_LOOP"),
+    "do_while": (lambda m, c, arb: m.mk_flow_block_do_while("w", c), "DO_WHILE"),
+    "counter_loop": (lambda m, c, arb: m.mk_flow_block_counter_loop("l", 3), "COUNTER_LOOP"),
+    "scwait": (lambda m, c, arb: m.mk_flow_block_scwait("w", c), "WAIT"),
+    "sywait": (lambda m, c, arb: m.mk_flow_block_sywait("w", 1), "WAIT"),
+    "pip": (lambda m, c, arb: m.mk_flow_block_pip("p", arb), "PIPELINE"),
+    "pip keywords": (
+        lambda m, c, arb: m.mk_flow_block_pip("p", arb_i=arb, priority=2, auto_req=True, auto_restart=True),
+        "PIPELINE",
+    ),
 }
 
 
@@ -97,7 +108,7 @@ def test_a_condition_slice_is_resolved_when_the_block_is_made(m):
 
 # ---- argument checks, before anything is made ----
 
-COND_METHODS = ["cif", "sif", "cselif", "zif", "zelif", "pif"]
+COND_METHODS = ["cif", "sif", "cselif", "zif", "zelif", "pif", "cwhile", "swhile", "do_while", "scwait"]
 
 
 @pytest.mark.parametrize("method", COND_METHODS)
