@@ -1,14 +1,18 @@
-"""Scaling benchmark of the branching flow blocks: N blocks of every parallel,
-synchroniser, conditional, zero-cycle and pick kind, nested a few levels deep.
+"""Scaling benchmark of the flow blocks: N blocks of every parallel,
+synchroniser, conditional, zero-cycle, pick, loop, wait and pipeline kind,
+nested a few levels deep.
 
-A unit is 25 blocks, one arbiter and five registers:
+A unit is 34 blocks and five registers:
 
     par_auto
       seq:  cif / cselif / cselse (a body sequence each), zif / zelse, zstate with two zcases
       seq:  sif (body sequence), pick with a pif and a pidef (body sequences), zync
       par_no_sync: two sequences of different lengths
+      seq:  cwhile, counter loop, do-while (a body sequence each), scwait, sywait
 
-Each sub-module holds UNITS_PER_MODULE units in one root sequence. Prints, per
+Each sub-module holds UNITS_PER_MODULE units in one root sequence, and a
+pipeline (a root block with a body sequence) serving one arbiter whose
+clients are the units' synchronisers. Prints, per
 N, the seconds spent describing the design, in build_flow and in emit, the
 microseconds per block of each, and the peak resident memory. Each N runs in
 its own process so peaks do not mix.
@@ -23,7 +27,7 @@ import sys
 import tempfile
 import time
 
-BLOCKS_PER_UNIT = 25
+BLOCKS_PER_UNIT = 34
 UNITS_PER_MODULE = 40
 
 
@@ -70,10 +74,18 @@ def describe_unit(vq, m, regs, arb):
         seq((r3, 1), (c2, 1))
         seq((r3, 2), (r3, 3))
 
+    def loops():
+        blk(m.mk_flow_block_cwhile("w", c2), lambda: seq((r0, 1)))
+        blk(m.mk_flow_block_counter_loop("n", 3), lambda: seq((r1, 1), (r1, 2)))
+        blk(m.mk_flow_block_do_while("d", c2), lambda: seq((r2, 1)))
+        blk(m.mk_flow_block_scwait("cw", c2), lambda: None)
+        blk(m.mk_flow_block_sywait("cy", 4), lambda: None)
+
     def unit():
         blk(m.mk_flow_block_seq("l"), left)
         blk(m.mk_flow_block_seq("r"), right)
         blk(m.mk_flow_block_par_no_sync("q"), loose)
+        blk(m.mk_flow_block_seq("lp"), loops)
 
     blk(m.mk_flow_block_par_auto("p"), unit)
 
@@ -88,22 +100,30 @@ def describe_design(vq, n_blocks):
     for k in range(0, n_units, UNITS_PER_MODULE):
         mod = m.mk_module(f"m{k // UNITS_PER_MODULE}")
         m.track_module_at_com_init(mod)
-        units = []
-        for _ in range(min(UNITS_PER_MODULE, n_units - k)):
-            regs = [m.mk_reg(f"r{i}", 8) for i in range(4)] + [m.mk_reg("c", 1)]
-            units.append((regs, m.mk_arb("arb", 0)))
+        arb = m.mk_arb("arb", 0)
+        served = m.mk_reg("served", 8)
+        units = [[m.mk_reg(f"r{i}", 8) for i in range(4)] + [m.mk_reg("c", 1)]
+                 for _ in range(min(UNITS_PER_MODULE, n_units - k))]
         m.untrack_module_at_com_init(mod)
-        mods.append((mod, units))
-    for mod, units in mods:
+        mods.append((mod, arb, served, units))
+    for mod, arb, served, units in mods:
         m.track_module_at_flow_init(mod)
+        pip = m.mk_flow_block_pip("pip", arb)
+        m.initialize_flow_block(pip)
+        body = m.mk_flow_block_seq("serve")
+        m.initialize_flow_block(body)
+        m.gen_basic_assign(served, 1)
+        m.gen_basic_assign(served, 2)
+        m.finalize_flow_block(body)
+        m.finalize_flow_block(pip)
         root = m.mk_flow_block_seq("root")
         m.initialize_flow_block(root)
-        for regs, arb in units:
+        for regs in units:
             describe_unit(vq, m, regs, arb)
         m.finalize_flow_block(root)
         m.untrack_module_at_flow_init(mod)
     m.untrack_module_at_com_init(top)
-    return m, mods, n_units * BLOCKS_PER_UNIT + len(mods)
+    return m, mods, n_units * BLOCKS_PER_UNIT + 3 * len(mods)
 
 
 def run_one(n):
@@ -133,8 +153,11 @@ def main(argv):
         run_one(int(argv[2]))
         return 0
     for n in [int(a) for a in argv[1:]] or [10_000, 100_000, 1_000_000]:
-        proc = subprocess.run([sys.executable, "-u", __file__, "--one", str(n)], stderr=subprocess.PIPE, text=True)
-        # Every pick build writes its note to standard error; anything else is shown.
+        proc = subprocess.run([sys.executable, "-u", __file__, "--one", str(n)], capture_output=True, text=True)
+        # The backend's progress lines and the note of every pick build are not the measure.
+        for line in proc.stdout.splitlines():
+            if not line.startswith("[BackendVerilog]"):
+                print(line)
         for line in proc.stderr.splitlines():
             if not line.startswith("[velquin][warn] pick block"):
                 print(line, file=sys.stderr)
