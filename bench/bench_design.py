@@ -8,9 +8,10 @@ Prints, per design, the seconds spent describing it, in build_flow and in
 emit, the bytes written, the number of Python method calls and the peak
 resident memory. Each run has its own process so peaks do not mix.
 
-Usage: python bench/bench_design.py [--cross K ...] [N ...]
+Usage: python bench/bench_design.py [--gen] [--cross K ...] [N ...]
   default: N = 10000 100000 1000000, each with CROSS = 1 (every read crosses
   modules, the routing stress case) and CROSS = 10 (one read in ten crosses).
+  --gen adds the combinational generators (add_generators) and times them.
 """
 
 import os
@@ -58,11 +59,42 @@ def describe_design(vq, n, cross, regs_per_module=REGS_PER_MODULE):
     return arena, mods, calls
 
 
-def run_one(n, cross):
+GEN_TERMS = 10_000
+MUX_EVERY = 100
+
+
+def add_generators(vq, arena, mods):
+    """One any-of and one sum count of GEN_TERMS register bits each (in the
+    first sub-module, reading registers of every module), and a mux per
+    MUX_EVERY registers in the registers' modules; returns (seconds, calls)."""
+    regs = [(mod, r) for mod, rs in mods for r in rs]
+    bits = [(r, vq.Slice(start=0, stop=1)) for _, r in regs[:GEN_TERMS]]
+    t0 = time.perf_counter()
+    arena.track_module_at_com_init(mods[0][0])
+    arena.gen_any_of("any", bits)
+    arena.gen_sum_cnt("cnt", bits)
+    arena.untrack_module_at_com_init(mods[0][0])
+    calls = 4
+    for k in range(0, len(regs) - 1, MUX_EVERY):
+        mod, r = regs[k]
+        arena.track_module_at_flow_init(mod)
+        arena.gen_mux("mx", r, vq.Slice(start=0, stop=1), r, regs[k + 1][1])
+        arena.finalize_flow_procedure()
+        arena.untrack_module_at_flow_init(mod)
+        calls += 4
+    return time.perf_counter() - t0, calls
+
+
+def run_one(n, cross, gen=False):
     import _velquin as vq
 
     t0 = time.perf_counter()
     arena, mods, calls = describe_design(vq, n, cross)
+    gen_note = ""
+    if gen:
+        gen_s, gen_calls = add_generators(vq, arena, mods)
+        calls += gen_calls
+        gen_note = f"  generators {gen_s:6.3f}s"
     t1 = time.perf_counter()
     arena.build_flow()
     t2 = time.perf_counter()
@@ -74,16 +106,19 @@ def run_one(n, cross):
     peak_mb = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
     print(
         f"N={n:>8} cross 1/{cross:<3} describe {t1 - t0:7.3f}s ({(t1 - t0) / calls * 1e6:5.2f} us/call, {calls} calls)  "
-        f"build_flow {t2 - t1:7.3f}s  emit {t3 - t2:7.3f}s  bytes {written:>11}  peak {peak_mb:7.1f} MB",
+        f"build_flow {t2 - t1:7.3f}s  emit {t3 - t2:7.3f}s  bytes {written:>11}  peak {peak_mb:7.1f} MB{gen_note}",
         flush=True,
     )
 
 
 def main(argv):
-    if len(argv) == 4 and argv[1] == "--one":
-        run_one(int(argv[2]), int(argv[3]))
+    if len(argv) >= 4 and argv[1] == "--one":
+        run_one(int(argv[2]), int(argv[3]), argv[4:] == ["--gen"])
         return 0
     args = argv[1:]
+    gen = args[:1] == ["--gen"]
+    if gen:
+        args = args[1:]
     crosses = []
     while args[:1] == ["--cross"]:
         crosses.append(int(args[1]))
@@ -91,7 +126,8 @@ def main(argv):
     sizes = [int(a) for a in args] or [10_000, 100_000, 1_000_000]
     for cross in crosses or [1, 10]:
         for n in sizes:
-            subprocess.run([sys.executable, "-u", __file__, "--one", str(n), str(cross)], check=True)
+            subprocess.run([sys.executable, "-u", __file__, "--one", str(n), str(cross), *(["--gen"] if gen else [])],
+                           check=True)
     return 0
 
 
