@@ -26,11 +26,13 @@ def rotl(x, k, h):
     return ((x << k) | (x >> (h - k))) & (2**h - 1)
 
 
-# (direction, amount, width given or None): amounts negative, 0, past the width and extreme.
+# (direction, amount, width given or None, low bit of the slice or None): amounts
+# negative, 0, past the width and extreme; rotations over fewer bits than the range.
 ROTATIONS = [
-    ("left", 3, None), ("right", 3, None), ("left", -1, None), ("right", -5, None), ("left", 1000, None),
-    ("right", 2**63 - 1, None), ("right", -(2**63), None), ("left", -(2**63), None), ("left", 5, "half"),
-    ("right", 2, "half"),
+    ("left", 3, None, None), ("right", 3, None, None), ("left", -1, None, None), ("right", -5, None, None),
+    ("left", 1000, None, None), ("right", 2**63 - 1, None, None), ("right", -(2**63), None, None),
+    ("left", -(2**63), None, None), ("left", 5, "half", None), ("right", 2, "half", None), ("left", 1, None, 1),
+    ("right", 3, "half", 1),
 ]
 
 
@@ -40,51 +42,56 @@ def test_rotations_match_the_reference(design, width):
     rng = random.Random(width)
     x = design.input("x", width)
     outs = {}
-    for j, (direction, amount, w) in enumerate(ROTATIONS):
-        h = max(1, width // 2) if w == "half" else width
-        rot = getattr(m, f"gen_rotate_{direction}")(f"r{j}", x, vq.Slice(), amount, None if w is None else h)
+    for j, (direction, amount, w, low) in enumerate(ROTATIONS):
+        if low is not None and width - low < 1:
+            continue
+        span = width - (low or 0)
+        h = max(1, span // 2) if w == "half" else span
+        sl = vq.Slice() if low is None else vq.Slice(start=low, stop=width)
+        rot = getattr(m, f"gen_rotate_{direction}")(f"r{j}", x, sl, amount, None if w is None else h)
         k = amount % h if direction == "left" else (-amount) % h
         if k == 0:
             assert rot is None
             continue
-        outs[f"y{j}"] = (k, h)
+        outs[f"y{j}"] = (k, h, low or 0)
         design.output_of(rot, f"y{j}")
     if not outs:
         pytest.skip("every rotation of a 1-bit signal is by 0")
     xs = vectors(rng, width)
     rows = design.run(len(xs), inputs={"x": xs}, outputs=list(outs))
     for x_val, row in zip(xs, rows):
-        assert row == {name: rotl(x_val, k, h) for name, (k, h) in outs.items()}
+        assert row == {name: rotl(x_val >> low, k, h) for name, (k, h, low) in outs.items()}
 
 
 @pytest.mark.parametrize("width", WIDTHS)
 def test_sum_count_and_any_of_match_the_reference(design, width):
     m = design.m
     rng = random.Random(1000 + width)
-    term_widths = [1, 1, width, max(1, width - 1), 3]
+    term_widths = [1, 1, width, max(1, width - 1), 3, 1, 2, width, 1]
     ins = [design.input(f"t{i}", w) for i, w in enumerate(term_widths)]
     # A slice reads its bits; an empty slice reads the whole signal.
-    terms = [(s, vq.Slice()) for s in ins[:4]] + [(ins[4], vq.Slice(start=1, stop=3))]
+    terms = [(s, vq.Slice()) for s in ins]
+    terms[4] = (ins[4], vq.Slice(start=1, stop=3))
     total = m.gen_sum_cnt("sum", terms)
     narrow = m.gen_sum_cnt("narrow", terms, 2)
     sum_width = m.get_hw_bit_sz(total)
     design.output_of(total, "sum")
     design.output_of(narrow, "narrow")
-    for n in range(0, 5):
+    for n in range(0, 10):
         got = m.gen_any_of(f"any{n}", terms[:n])
         if n == 1:
             assert got is None
             continue
         design.output_of(got, f"any{n}")
     stimulus = {f"t{i}": vectors(rng, w) for i, w in enumerate(term_widths)}
-    any_outs = [f"any{n}" for n in range(5) if n != 1]
+    any_outs = [f"any{n}" for n in range(10) if n != 1]
     rows = design.run(VECTORS, inputs=stimulus, outputs=["sum", "narrow", *any_outs])
     for k, row in enumerate(rows):
-        vals = [stimulus[f"t{i}"][k] for i in range(5)]
+        vals = [stimulus[f"t{i}"][k] for i in range(len(term_widths))]
         vals[4] = (vals[4] >> 1) & 3
         assert row["sum"] == sum(vals) % 2**sum_width
         assert row["narrow"] == sum(vals) % 4
-        for n in (0, 2, 3, 4):
+        for n in (0, 2, 3, 4, 5, 6, 7, 8, 9):
             assert row[f"any{n}"] == int(any(vals[:n]))
 
 
