@@ -7,9 +7,7 @@ namespace velquin {
 FlowBlockIdent ModelArena::make_flow_block_seq(std::string_view name) {
   FlowBlockSeq seq;
   seq.ident = FlowBlockIdent::make(FlowBlockType::Sequential, FlowBlockJoinPolicy::SubFlow, name, false);
-  FlowBlockIdent id = seq.ident;
-  id.ident_base.arena_handle = fb_seqs.insert(std::move(seq));
-  return id;
+  return insert_block(fb_seqs, std::move(seq));
 }
 
 void FlowBlockSeq::add_element_in_flow_block(const NcpIdent& node) {

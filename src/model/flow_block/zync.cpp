@@ -21,7 +21,6 @@ FlowBlockIdent ModelArena::make_flow_block_zync_multi(std::string_view name, con
                                      : arb_add_leaf(b.arb_i, b.priority);
     zync.binds.push_back(ZyncArbBind::make(b.arb_i, b.cond_i, leaf));
   }
-  if (zync.binds.empty()) abort_model("ZyncSchematic::new: at least one arb bind required");
   zync.ident = FlowBlockIdent::make(FlowBlockType::Zync, FlowBlockJoinPolicy::SubFlow, name, false);
   zync.match_all = match_all;
   return insert_block(fb_zyncs, std::move(zync));
