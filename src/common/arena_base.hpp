@@ -101,6 +101,10 @@ class ArenaGroup {
     return const_cast<ArenaGroup*>(this)->checked(h, global_id).value;
   }
   T& get_mut(ArenaHandle h, uint64_t global_id) { return checked(h, global_id).value; }
+  // Whether the object is out of its slot (get then sees the placeholder).
+  bool is_taken(ArenaHandle h, uint64_t global_id) const {
+    return const_cast<ArenaGroup*>(this)->checked(h, global_id).is_taken();
+  }
 
   size_t size() const { return size_; }
   // Removes every object and gives the memory back.

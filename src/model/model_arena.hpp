@@ -12,7 +12,7 @@
 #include "model/complex_hardware/arb.hpp"
 #include "model/complex_hardware/common/ccp_base.hpp"
 #include "model/complex_hardware/dyn_counter.hpp"
-#include "model/complex_hardware/varray.hpp"
+#include "model/complex_hardware/varray/varray.hpp"
 #include "model/flow_block/cond.hpp"
 #include "model/flow_block/loops.hpp"
 #include "model/flow_block/par.hpp"
@@ -122,6 +122,10 @@ class ModelArena {
   std::vector<FlowBlockStackEntry> flow_block_stack;
   std::optional<ModuleIdent> top_module;
   BuildState build_state = BuildState::NotBuilt;
+  // Varray reads and writes that call back into Python, running now. Their
+  // arrays are out of their stores meanwhile, so the model must not be built
+  // or handed to a backend.
+  uint32_t varray_ops_running = 0;
 
   // Modules and stages.
   ModuleIdent mk_module(std::string_view name);
@@ -385,6 +389,30 @@ class ModelArena {
   const Arb& get_arb(const CcpIdent& arb) const {
     return arbs.get(arb.ident_base.arena_handle, arb.ident_base.global_id);
   }
+
+  CcpIdent make_varray(bool is_user, std::string_view name, const std::vector<uint64_t>& shape,
+                       const std::vector<std::pair<std::string, int32_t>>& fields, HwComponentType backing);
+  // Both abort with "Varray '{}' is in use by a running read or write; ..."
+  // while a read or write holds the array outside its store.
+  const Varray& get_varray(const CcpIdent& id) const;
+  Taken<Varray> take_varray(const CcpIdent& id);
+  OptVarrayErr varray_element_hcp(const CcpIdent& id, const std::vector<uint64_t>& coord, std::string_view field,
+                                  HcpIdent& out) const;
+  OptVarrayErr varray_field_width(const CcpIdent& id, std::string_view field, int32_t& out) const;
+  OptVarrayErr varray_assign_hcps(const CcpIdent& id, const std::vector<VIdx>& sel,
+                                  const std::vector<std::pair<uint32_t, HcpIdent>>& sources, bool clocked);
+  OptVarrayErr varray_reset_field(const CcpIdent& id, std::string_view field, const HcpIdent& value);
+  // Aborts with "ModelArena is inside a Varray read" while one runs.
+  void require_no_varray_op() const;
+
+  CcpIdent make_dyn_counter(bool is_user, std::string_view name, int32_t width);
+  const DynCounter& get_dyn_counter(const CcpIdent& id) const;
+  // Resolves the slices ("{name}_addend", "{name}_en"), then adds; the error text on failure.
+  std::optional<std::string> dyn_counter_add(const CcpIdent& id, const HcpIdent& addend,
+                                             const std::optional<Slice>& addend_slice,
+                                             const std::optional<HcpIdent>& enable,
+                                             const std::optional<Slice>& enable_slice, HcpIdent& out);
+  std::optional<std::string> dyn_counter_update(const CcpIdent& id);
 
   // ---- Verilog backend (backends) ----
   // The component or event, taken out until the returned object is dropped.

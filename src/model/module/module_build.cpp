@@ -36,6 +36,7 @@ void check_described_design(const ModelArena& arena) {
 }  // namespace
 
 void ModelArena::build_flow() {
+  require_no_varray_op();
   if (!top_module) abort_model("build_flow: no top module set");
   check_described_design(*this);
   Taken<Module> top = take_module(*top_module);

@@ -59,7 +59,9 @@ void ModelArena::mux_into_wire(const HcpIdent& des, const HcpIdent& if_true, con
   {
     HcpRef d = get_hcp_assign(des);
     int32_t w = d.get_des_slice().size();
-    int32_t pri = d.get_priority();
+    // Above the user's priorities: under manual priority 0 or below the
+    // wire's default-zero event would otherwise win over the multiplexer.
+    const int32_t pri = DEFAULT_UE_PRI_INTERNAL_MIN;
     t = d.gen_update_event_with_pri(if_true, std::nullopt, 0, w, pri, ClockMode::ClkUnused, *this);
     f = d.gen_update_event_with_pri(if_false, std::nullopt, 0, w, pri, ClockMode::ClkUnused, *this);
   }

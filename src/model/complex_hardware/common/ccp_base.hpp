@@ -7,7 +7,7 @@
 #include "common/arena_base.hpp"
 #include "model/complex_hardware/arb.hpp"
 #include "model/complex_hardware/dyn_counter.hpp"
-#include "model/complex_hardware/varray.hpp"
+#include "model/complex_hardware/varray/varray.hpp"
 
 namespace velquin {
 
