@@ -39,6 +39,7 @@ class PyValue {
       : spec_(&spec), st_(st), arg_(arg), obj_(obj), path_(std::move(path)) {}
 
   PyObject* obj() const { return obj_; }
+  ModuleState* state() const { return st_; }
   bool is_none() const { return obj_ == Py_None; }
 
   std::string_view str() const;

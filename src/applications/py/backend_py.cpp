@@ -25,6 +25,14 @@ PyObject* backend_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
                         Py_TYPE(arena)->tp_name);
   auto* source = reinterpret_cast<ArenaObject*>(arena);
   if (!check_usable("ModelArena", source->owner_thread, source->busy)) return nullptr;
+  try {
+    // A running Varray read holds arrays outside the model: moving the model
+    // now would lose them.
+    source->model->require_no_varray_op();
+  } catch (const ModelAbort& e) {
+    raise_abort(st, e);
+    return nullptr;
+  }
   PyRef self = PyRef::steal(type->tp_alloc(type, 0));
   if (!self) return nullptr;
   auto* obj = reinterpret_cast<BackendObject*>(self.get());
@@ -67,7 +75,7 @@ PyObject* emit_body(Args& a, BackendVerilog& backend) {
 
 PyObject* emit_py(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   auto* obj = reinterpret_cast<BackendObject*>(self);
-  return guarded_call("BackendVerilog", obj, *obj->backend, emit_args, args, nargs, kwnames, emit_body);
+  return guarded_call("BackendVerilog", obj, *obj->backend, true, emit_args, args, nargs, kwnames, emit_body);
 }
 
 PyMethodDef backend_methods[] = {

@@ -26,18 +26,20 @@ void raise_abort(ModuleState* st, const ModelAbort& e);
 // time may be used now; sets the Python error when not. `cls` names the class.
 bool check_usable(const char* cls, unsigned long owner_thread, bool busy);
 
-// Runs `body(args, target)` with the object's exclusive use of `target`, on
-// its creating thread, and turns C++ failures into Python exceptions. This is
-// the one exception guard of every entry point of ModelArena and BackendVerilog.
+// Runs `body(args, target)` on the object's creating thread and turns C++
+// failures into Python exceptions. With `hold`, the call has the object's
+// exclusive use from the end of argument conversion to its return; without,
+// the body takes it itself for each step. This is the one exception guard of
+// every entry point of ModelArena and BackendVerilog.
 template <class Obj, class Target, class Body>
-PyObject* guarded_call(const char* cls, Obj* obj, Target& target, const ArgSpec& spec, PyObject* const* args,
-                       Py_ssize_t nargs, PyObject* kwnames, Body&& body) {
+PyObject* guarded_call(const char* cls, Obj* obj, Target& target, bool hold, const ArgSpec& spec,
+                       PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Body&& body) {
   ModuleState* st = state_of_type(Py_TYPE(obj));
   if (st == nullptr) return nullptr;
   if (!check_usable(cls, obj->owner_thread, obj->busy)) return nullptr;
   try {
     Args a(spec, st, args, nargs, kwnames);
-    obj->busy = true;
+    obj->busy = hold;
     struct Release {
       Obj* o;
       ~Release() { o->busy = false; }
@@ -62,7 +64,17 @@ template <class Body>
 PyObject* arena_call(PyObject* self, const ArgSpec& spec, PyObject* const* args, Py_ssize_t nargs,
                      PyObject* kwnames, Body&& body) {
   auto* obj = reinterpret_cast<ArenaObject*>(self);
-  return guarded_call("ModelArena", obj, *obj->model, spec, args, nargs, kwnames, body);
+  return guarded_call("ModelArena", obj, *obj->model, true, spec, args, nargs, kwnames, body);
+}
+
+// For the methods that call user functions in the middle of a model
+// operation: the body gets the arena object and holds the model only around
+// each model step, so that a function may use the same arena.
+template <class Body>
+PyObject* stepwise_arena_call(PyObject* self, const ArgSpec& spec, PyObject* const* args, Py_ssize_t nargs,
+                              PyObject* kwnames, Body&& body) {
+  auto* obj = reinterpret_cast<ArenaObject*>(self);
+  return guarded_call("ModelArena", obj, *obj, false, spec, args, nargs, kwnames, body);
 }
 
 // Deletes the native part of an object bound to its creating thread. On
@@ -88,6 +100,12 @@ PyObject* str_of(std::string_view s);
     return ::velquin::py::arena_call(self, fn##_args, args, nargs, kwnames, fn##_body);           \
   }
 
+// The same for a body of (Args&, ArenaObject&) that holds the model stepwise.
+#define VQ_STEPWISE_ENTRY(fn)                                                                     \
+  PyObject* fn##_py(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) { \
+    return ::velquin::py::stepwise_arena_call(self, fn##_args, args, nargs, kwnames, fn##_body);  \
+  }
+
 // A method-table row: name, entry, text signature and docstring.
 #define VQ_METHOD(fn, sig, doc)                                                                          \
   {#fn, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn##_py)), METH_FASTCALL | METH_KEYWORDS, \
@@ -100,6 +118,7 @@ extern PyMethodDef hw_component_methods[];
 extern PyMethodDef flow_block_methods[];
 extern PyMethodDef arb_methods[];
 extern PyMethodDef comb_methods[];
+extern PyMethodDef varray_methods[];
 extern PyMethodDef verilog_name_methods[];
 void set_model_arena_methods(PyMethodDef* methods);
 

@@ -6,12 +6,13 @@
 
 namespace velquin::py {
 
-PyOperand operand(const Args& a, int i) {
-  PyObject* o = a.raw(i);
-  if (Py_TYPE(o) == a.state()->hcp_ident_type) return PyOperand{a.hcp(i), nullptr};
-  if (PyLong_Check(o)) return PyOperand{std::nullopt, o};
-  a.type_error(i, "HcpIdent or int");
+PyOperand operand(const PyValue& v) {
+  if (Py_TYPE(v.obj()) == v.state()->hcp_ident_type) return PyOperand{v.hcp(), nullptr};
+  if (PyLong_Check(v.obj())) return PyOperand{std::nullopt, v.obj()};
+  v.type_error("HcpIdent or int");
 }
+
+PyOperand operand(const Args& a, int i) { return operand(a.at(i)); }
 
 void check_readable(const ModelArena& m, const HcpIdent& src) {
   if (src.hw_type == HwComponentType::MemBlock)

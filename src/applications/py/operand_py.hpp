@@ -16,6 +16,7 @@ struct PyOperand {
 };
 
 // An HcpIdent, else an int, else the argument's TypeError.
+PyOperand operand(const PyValue& v);
 PyOperand operand(const Args& a, int i);
 
 // ValueError unless `src` can be read where a source is taken: a write memory

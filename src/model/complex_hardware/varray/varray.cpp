@@ -71,6 +71,9 @@ OptVarrayErr Varray::reset_field(std::string_view field, const HcpIdent& value, 
     return type_err("reset(...) requires a reg-backed Varray (a wire has no state to reset; use default(...))");
   uint32_t f = 0;
   if (OptVarrayErr err = field_index_checked(field, f)) return err;
+  // A register reset to itself would emit a part-select of no bits.
+  for (size_t i = f; i < elements.size(); i += type.fields.size())
+    if (elements[i] == value) return value_err(cat("reset(...): field '", field, "' cannot be its own reset value"));
   for (size_t i = f; i < elements.size(); i += type.fields.size()) arena.set_reg_reset(elements[i], value);
   return std::nullopt;
 }
