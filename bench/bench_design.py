@@ -9,9 +9,11 @@ emit, the bytes written, the number of Python method calls and the peak
 resident memory. Each run has its own process so peaks do not mix.
 
 Usage: python bench/bench_design.py [--gen] [--cross K ...] [N ...]
+       python bench/bench_design.py --varray [N ...]
   default: N = 10000 100000 1000000, each with CROSS = 1 (every read crosses
   modules, the routing stress case) and CROSS = 10 (one read in ten crosses).
   --gen adds the combinational generators (add_generators) and times them.
+  --varray times a Varray design instead (describe_varray; default N = 10000 100000).
 """
 
 import os
@@ -85,11 +87,44 @@ def add_generators(vq, arena, mods):
     return time.perf_counter() - t0, calls
 
 
-def run_one(n, cross, gen=False):
+VARRAY_ROW = 100
+
+
+def describe_varray(vq, n):
+    """A reg-backed array of N elements (N / VARRAY_ROW rows of VARRAY_ROW),
+    two fields; one dynamic read into an output, one dynamic write from an
+    input, and one copy of a dynamically selected row element into a second
+    array; returns the arena and the number of calls."""
+    arena = vq.ModelArena()
+    top = arena.mk_module("top")
+    arena.set_top_module(top)
+    arena.track_module_at_com_init(top)
+    rows = max(1, n // VARRAY_ROW)
+    fields = [("a", 8), ("b", 4)]
+    arr = arena.mk_varray("arr", [rows, VARRAY_ROW], fields, 0)
+    dst = arena.mk_varray("dst", [rows], fields, 0)
+    row_w, col_w = max(1, (rows - 1).bit_length()), (VARRAY_ROW - 1).bit_length()
+    row, col = arena.mk_wire("row", row_w), arena.mk_wire("col", col_w)
+    data = arena.mk_wire("data", 8)
+    out = arena.mk_wire("out", 8)
+    for w, name, is_in in ((row, "row", True), (col, "col", True), (data, "data", True), (out, "out", False)):
+        arena.mark_as_io(w, is_in, name)
+    dyn = lambda sig: ("dyn", [], [sig])  # noqa: E731
+    arena.gen_basic_assign(out, arena.varray_read_field_hcp(arr, [dyn(row), dyn(col)], [None, None], "a"))
+    arena.varray_assign_hcps(arr, [dyn(row), dyn(col)], [("a", data)], True)
+    arena.varray_assign_v2v(dst, [dyn(row)], arr, [("static", [0], []), dyn(col)], [None, None], True)
+    arena.untrack_module_at_com_init(top)
+    return arena, 20
+
+
+def run_one(n, cross, gen=False, varray=False):
     import _velquin as vq
 
     t0 = time.perf_counter()
-    arena, mods, calls = describe_design(vq, n, cross)
+    if varray:
+        arena, calls = describe_varray(vq, n)
+    else:
+        arena, mods, calls = describe_design(vq, n, cross)
     gen_note = ""
     if gen:
         gen_s, gen_calls = add_generators(vq, arena, mods)
@@ -104,8 +139,9 @@ def run_one(n, cross, gen=False):
         t3 = time.perf_counter()
         written = sum(os.path.getsize(os.path.join(out, f)) for f in os.listdir(out))
     peak_mb = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
+    design = "varray    " if varray else f"cross 1/{cross:<3}"
     print(
-        f"N={n:>8} cross 1/{cross:<3} describe {t1 - t0:7.3f}s ({(t1 - t0) / calls * 1e6:5.2f} us/call, {calls} calls)  "
+        f"N={n:>8} {design} describe {t1 - t0:7.3f}s ({(t1 - t0) / calls * 1e6:5.2f} us/call, {calls} calls)  "
         f"build_flow {t2 - t1:7.3f}s  emit {t3 - t2:7.3f}s  bytes {written:>11}  peak {peak_mb:7.1f} MB{gen_note}",
         flush=True,
     )
@@ -113,9 +149,13 @@ def run_one(n, cross, gen=False):
 
 def main(argv):
     if len(argv) >= 4 and argv[1] == "--one":
-        run_one(int(argv[2]), int(argv[3]), argv[4:] == ["--gen"])
+        run_one(int(argv[2]), int(argv[3]), "--gen" in argv[4:], "--varray" in argv[4:])
         return 0
     args = argv[1:]
+    if args[:1] == ["--varray"]:
+        for n in [int(a) for a in args[1:]] or [10_000, 100_000]:
+            subprocess.run([sys.executable, "-u", __file__, "--one", str(n), "0", "--varray"], check=True)
+        return 0
     gen = args[:1] == ["--gen"]
     if gen:
         args = args[1:]
