@@ -54,6 +54,13 @@ class Design:
         self.m.gen_basic_assign(wire, src)
         return self.output(wire, name)
 
+    def contended_arb(self, name):
+        """An arbiter (policy AckOne) whose leaf of priority 20 requests while the input busy_{name} is 1."""
+        m = self.m
+        arb = m.mk_arb(name, vq.ArbSamePriPolicy.AckOne)
+        m.gen_basic_assign(m.arb_get_leaf_req_wire(arb, m.arb_add_leaf(arb, 20)), self.input(f"busy_{name}", 1))
+        return arb
+
     def counter(self, name, width):
         """A register of the module being described, reset to 0 on mrst, counting up every cycle."""
         r = self.m.mk_reg(name, width)

@@ -15,14 +15,6 @@ from timeline import timeline
 ONE = vq.ArbSamePriPolicy.AckOne
 
 
-def contended_arb(design, name):
-    """An arbiter whose leaf of priority 20 requests while the input busy_{name} is 1."""
-    m = design.m
-    arb = m.mk_arb(name, ONE)
-    m.gen_basic_assign(m.arb_get_leaf_req_wire(arb, m.arb_add_leaf(arb, 20)), design.input(f"busy_{name}", 1))
-    return arb
-
-
 # ---- parallel ----
 
 PAR_KINDS = {"par_auto": "mk_flow_block_par_auto", "par_no_sync": "mk_flow_block_par_no_sync"}
@@ -46,7 +38,7 @@ def test_fixed_branches_start_together_and_the_block_exits_with_the_longest(desi
 
 def zync_branch(design, a):
     """A zync assigning a = 1 once granted; its arbiter is contended while busy_bus is 1."""
-    arb = contended_arb(design, "bus")
+    arb = design.contended_arb("bus")
 
     def describe():
         with design.block(design.m.mk_flow_block_zync("z", arb)):
@@ -115,7 +107,7 @@ def test_a_branch_of_variable_length(design, kind, branch, inputs, a_changes, x_
 def test_a_zync_holds_its_state_until_granted_and_hands_over_in_that_cycle(design, auto_ack, busy, granted):
     m = design.m
     p, q = design.probe("p"), design.probe("q")
-    arb = contended_arb(design, "bus")
+    arb = design.contended_arb("bus")
     with design.flow(), design.block(m.mk_flow_block_seq("main")):
         m.gen_basic_assign(p, 1)
         with design.block(m.mk_flow_block_zync("z", arb, auto_ack=auto_ack)):
@@ -139,7 +131,7 @@ def test_a_zync_holds_its_state_until_granted_and_hands_over_in_that_cycle(desig
 def test_a_zync_over_two_arbiters_needs_both_or_either(design, match_all, busy_a, busy_b, granted):
     m = design.m
     p = design.probe("p")
-    arbs = [contended_arb(design, n) for n in "ab"]
+    arbs = [design.contended_arb(n) for n in "ab"]
     with design.flow(), design.block(m.mk_flow_block_seq("main")):
         m.gen_basic_assign(p, 1)
         with design.block(m.mk_flow_block_zync_multi("z", [(arb, None, False, None) for arb in arbs], match_all)):
