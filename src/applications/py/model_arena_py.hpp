@@ -101,6 +101,7 @@ extern PyMethodDef flow_block_methods[];
 extern PyMethodDef arb_methods[];
 extern PyMethodDef comb_methods[];
 extern PyMethodDef verilog_name_methods[];
+extern PyMethodDef control_graph_methods[];
 void set_model_arena_methods(PyMethodDef* methods);
 
 }  // namespace velquin::py
