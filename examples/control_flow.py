@@ -6,7 +6,7 @@ writes into OUTPUT_DIR:
 
 - control.dot: the compiled control graph as Graphviz DOT text (`ModelArena.flow_graph_dot`);
 - control.svg: the same graph drawn, when Graphviz's `dot` is on the PATH;
-- top.v: the design's Verilog.
+- control_flow.v: the design's Verilog (its top module; counter_soc.py writes top.v).
 
 The design loops for ever (a while loop on the constant 1) over a sequence of two steps:
 
@@ -76,7 +76,7 @@ def main(out_dir):
     (out / "control.dot").write_text(dot_text)
     if shutil.which("dot"):
         subprocess.run(["dot", "-Tsvg", "-o", str(out / "control.svg"), str(out / "control.dot")], check=True)
-    vq.BackendVerilog(arena).emit(str(out), "top")
+    vq.BackendVerilog(arena).emit(str(out), "control_flow")
 
 
 if __name__ == "__main__":

@@ -34,4 +34,4 @@ def test_control_flow_example_draws_its_control_graph(tmp_path):
     for node in ("START_NODE_start", "PSEUDO_NODE_cwhile_cond_", "PSEUDO_NODE_cif_cond_", "STATE_NODE_seq_state_"):
         assert node in dot
     assert (tmp_path / "control.svg").read_text().lstrip().startswith("<?xml")
-    assert (tmp_path / "top.v").exists()
+    assert (tmp_path / "control_flow.v").exists()
