@@ -24,3 +24,14 @@ def test_module_tree_example_prints_the_tree(tmp_path):
     assert out.stdout.startswith(tree)
     shape = [(len(line) - len(line.lstrip()), line.split()[0].rsplit("_", 1)[0]) for line in tree.splitlines()]
     assert shape == [(0, "MODULE_soc"), (2, "MODULE_cpu"), (4, "MODULE_alu"), (4, "MODULE_regfile"), (2, "MODULE_uart")]
+
+
+def test_control_flow_example_draws_its_control_graph(tmp_path):
+    example = next(p for p in EXAMPLES if p.stem == "control_flow")
+    subprocess.run([sys.executable, str(example), str(tmp_path)], capture_output=True, text=True, check=True)
+    dot = (tmp_path / "control.dot").read_text()
+    assert dot.startswith("digraph control_graph {")
+    for node in ("START_NODE_start", "PSEUDO_NODE_cwhile_cond_", "PSEUDO_NODE_cif_cond_", "STATE_NODE_seq_state_"):
+        assert node in dot
+    assert (tmp_path / "control.svg").read_text().lstrip().startswith("<?xml")
+    assert (tmp_path / "control_flow.v").exists()

@@ -73,6 +73,7 @@ SIGNATURES = {
     ("ModelArena", "check_flow_block_prefinalize"): "($self, block_i)",
     ("ModelArena", "get_last_skeleton_flow_block_type"): "($self)",
     ("ModelArena", "build_flow"): "($self)",
+    ("ModelArena", "flow_graph_dot"): "($self, module_i=None)",
     # Verilog backend
     ("BackendVerilog", None): "(arena)",
     ("BackendVerilog", "emit"): "($self, output_dir, top_file_name)",

@@ -120,6 +120,7 @@ extern PyMethodDef arb_methods[];
 extern PyMethodDef comb_methods[];
 extern PyMethodDef varray_methods[];
 extern PyMethodDef verilog_name_methods[];
+extern PyMethodDef control_graph_methods[];
 void set_model_arena_methods(PyMethodDef* methods);
 
 }  // namespace velquin::py

@@ -17,7 +17,7 @@ PyMethodDef* all_arena_methods() {
     std::vector<PyMethodDef> t;
     for (PyMethodDef* family :
          {model_arena_core_methods, hw_component_methods, verilog_name_methods, flow_block_methods, arb_methods,
-          comb_methods, varray_methods})
+          comb_methods, varray_methods, control_graph_methods})
       for (PyMethodDef* m = family; m->ml_name != nullptr; ++m) t.push_back(*m);
     t.push_back({nullptr, nullptr, 0, nullptr});
     return t;
