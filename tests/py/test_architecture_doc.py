@@ -72,6 +72,8 @@ def check(token):
         return None if re.search(rf"\b{member}\b", body) else "no such member"
     if m := re.fullmatch(r"_velquin\.(\w+)", token):
         return None if f'"_velquin.{m.group(1)}"' in CPP_TEXT else "not registered in the module"
+    if m := re.fullmatch(r"[A-Z]\w*\.(\w+)(?:\(\))?", token):
+        return None if f"VQ_METHOD({m.group(1)}," in CPP_TEXT else "no such Python method"
     if m := re.fullmatch(r"(\w+)\(\)", token):
         return None if m.group(1) in CALLED else "no such function"
     if not re.fullmatch(r"[A-Za-z_]\w*", token):
@@ -91,12 +93,16 @@ def test_every_name_in_backticks_exists():
     assert missing == {}
 
 
+# Each form of name the document uses, misspelt.
+MISSPELT = (
+    "src/model/flow_block/sequence.cpp", "docs/nowhere/", "FlowBlockSeq::build_hw",
+    "FlowBlockSequence::build_hw_component", "FlowBlockType::Sequence", "gen_procedure_block()",
+    "FlowBlockSequence", "seq_stat_", "_STX", "_velquin.Abort", "ModelArena.mk_regs", "mrst_srcz",
+)
+
+
 def test_the_check_reports_names_that_do_not_exist():
-    # Each form the document uses, misspelt.
-    for token in ("src/model/flow_block/sequence.cpp", "docs/nowhere/", "FlowBlockSeq::build_hw",
-                  "FlowBlockSequence::build_hw_component", "gen_procedure_block()", "FlowBlockSequence",
-                  "FlowBlockType::Sequence", "seq_stat_", "_STX", "_velquin.Abort", "mrst_srcz"):
-        assert check(token) is not None, token
+    assert [t for t in MISSPELT if check(t) is None] == []
 
 
 def test_the_table_of_kinds_lists_every_kind_once():
