@@ -1,8 +1,8 @@
 """Scaling with depth and length: the time per level of a chain of nested
-modules and of a nest of sequence blocks, and the time per assignment of one
-long sequence, each at a small and a large size. Per unit, the large size
-should stay within twice the small one (a quadratic step shows as ten times or
-more).
+modules, of a nest of sequence blocks and of a nest of zero-cycle ifs, and the
+time per assignment of one long sequence, each at a small and a large size.
+Per unit, the large size should stay within twice the small one (a quadratic
+step shows as ten times or more).
 
 Prints, per case and size, the seconds spent describing the design, in
 build_flow and in emit, and the microseconds per unit of build_flow + emit,
@@ -11,9 +11,10 @@ user time per unit to the small one's. User time is the engine's own work:
 the elapsed time of a module chain is mostly the kernel creating one file per
 module in one directory. Each run has its own process.
 
-Usage: python bench/bench_depth.py [modules] [blocks] [assignments]
-  default: all three; modules at depths 10^3 and 10^4, blocks at 10^3 and
-  10^5, assignments at 10^4 and 10^5.
+Usage: python bench/bench_depth.py [modules] [blocks] [zifs] [assignments]
+  default: all four; modules at depths 10^3 and 10^4, blocks at 10^3 and
+  10^5, nested zero-cycle ifs at 10^3 and 3 * 10^4, assignments at 10^4 and
+  10^5.
 """
 
 import resource
@@ -76,6 +77,34 @@ def sequence_nest(vq, depth):
     return m
 
 
+def zif_nest(vq, depth):
+    """The register "r" set to 5 by the innermost of `depth` nested zero-cycle
+    ifs in one sequence step, each testing the input "en"; the conditions of
+    its assignment nest as deep as the blocks."""
+    m = vq.ModelArena()
+    top = m.mk_module("top")
+    m.set_top_module(top)
+    m.track_module_at_com_init(top)
+    en = m.mk_wire("en", 1)
+    m.mark_as_io(en, True, "en")
+    r = m.mk_reg("r", 8)
+    m.set_reg_reset(r, m.mk_val("r_zero", 8, 0))
+    m.mark_as_io(r, False, "r")
+    m.untrack_module_at_com_init(top)
+    m.track_module_at_flow_init(top)
+    seq = m.mk_flow_block_seq("step")
+    m.initialize_flow_block(seq)
+    blocks = [m.mk_flow_block_zif(f"z{i}", en) for i in range(depth)]
+    for b in blocks:
+        m.initialize_flow_block(b)
+    m.gen_basic_assign(r, 5)
+    for b in reversed(blocks):
+        m.finalize_flow_block(b)
+    m.finalize_flow_block(seq)
+    m.untrack_module_at_flow_init(top)
+    return m
+
+
 def long_sequence(vq, length):
     """One root sequence of `length` assignments to the register "r", one value per step."""
     m, top, r = flow_design(vq)
@@ -91,6 +120,7 @@ def long_sequence(vq, length):
 CASES = {
     "modules": (lambda vq, n: module_chain(vq, n)[0], "level", 1_000, 10_000),
     "blocks": (sequence_nest, "level", 1_000, 100_000),
+    "zifs": (zif_nest, "level", 1_000, 30_000),
     "assignments": (long_sequence, "assignment", 10_000, 100_000),
 }
 

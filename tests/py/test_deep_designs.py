@@ -1,12 +1,13 @@
-"""Designs deeper than any native stack: long chains of nested modules and
-deep nests of sequence blocks build and emit, also on a thread with a small
-stack."""
+"""Designs deeper than any native stack: long chains of nested modules, deep
+nests of sequence blocks and of zero-cycle ifs build and emit, also on a
+thread with a small stack."""
 
 import sys
 import threading
 from pathlib import Path
 
 import _velquin as vq
+import pytest
 from verilog_tools import check_verilog, simulate
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "bench"))
@@ -54,21 +55,45 @@ def test_a_nest_of_100000_sequence_blocks_builds_and_emits(tmp_path):
     assert "output reg  [7:0] r,\n" in (tmp_path / "top.v").read_text()
 
 
-def test_a_chain_of_10000_modules_on_a_thread_with_a_small_stack(tmp_path):
+def on_a_small_stack(work):
+    """Runs `work` on a thread with a 512 KiB stack (the default on some
+    platforms); returns what it raised, if anything."""
     errors = []
 
-    def describe_build_emit():
+    def run():
         try:
-            build_and_emit(module_chain(10_000)[0], tmp_path)
+            work()
         except BaseException as e:  # noqa: B036 - a ModelAbort must reach the test too
             errors.append(e)
 
     old = threading.stack_size(512 * 1024)
     try:
-        t = threading.Thread(target=describe_build_emit)
+        t = threading.Thread(target=run)
         t.start()
         t.join()
     finally:
         threading.stack_size(old)
-    assert errors == []
+    return errors
+
+
+def test_a_chain_of_10000_modules_on_a_thread_with_a_small_stack(tmp_path):
+    assert on_a_small_stack(lambda: build_and_emit(module_chain(10_000)[0], tmp_path)) == []
     assert sum(1 for _ in tmp_path.iterdir()) == 10_001
+
+
+@pytest.mark.parametrize("en, r", [
+    ([0, 0, 1, 0, 0], [0, 0, 5, 5, 5]),  # the one step samples en in its cycle
+    ([1, 1, 0, 1, 1], [0] * 5),
+])
+def test_a_short_zif_nest_sets_its_register_only_if_en_is_high_in_its_step(tmp_path, en, r):
+    build_and_emit(bench_depth.zif_nest(vq, 5), tmp_path)
+    check_verilog(tmp_path, "top")
+    rows = simulate(tmp_path, "top", 5, inputs={"en": en}, outputs=["r"])
+    assert [row["r"] for row in rows] == r
+
+
+def test_a_nest_of_30000_zifs_builds_and_emits_on_a_thread_with_a_small_stack(tmp_path):
+    # The conditions of the innermost assignment nest as deep as the blocks;
+    # reading, remapping and writing them must not use the native stack.
+    assert on_a_small_stack(lambda: build_and_emit(bench_depth.zif_nest(vq, 30_000), tmp_path)) == []
+    assert (tmp_path / "top.v").read_text().count(" begin\n") >= 30_000

@@ -1,6 +1,6 @@
 #include "backends/verilog/hw_component/update_event_vb.hpp"
 
-#include <type_traits>
+#include <vector>
 
 #include "model/model_arena.hpp"
 #include "util/file/file_writer.hpp"
@@ -14,39 +14,33 @@ void transpile_basic(const UeBasic& e, const LhsVb& lhs, int indent, ModelArena&
           ";\n");
 }
 
-void transpile_cond(const UeCond& e, const LhsVb& lhs, int indent, ModelArena& arena, const OwnerVb& owner,
-                    FileWriter& w) {
-  const size_t n = e.cond_rel_vecs.size();
-  for (size_t i = 0; i < n; ++i) {
-    const std::optional<HcpIdent>& cond = e.cond_rel_vecs[i];
-    if (i == 0 && cond) {
-      w.write(Blanks{indent}, "if (", fmt_operand(*cond, std::nullopt, arena, owner), ") begin\n");
-    } else if (i == 0) {
-      w.write(Blanks{indent}, "begin\n");
-    } else if (cond) {
-      w.write(" else if (", fmt_operand(*cond, std::nullopt, arena, owner), ") begin\n");
-    } else {
-      w.write(" else begin\n");
-    }
-    if (i < e.update_events.size() && e.update_events[i])
-      arena.take_ue_vb(*e.update_events[i]).transpile(lhs, indent + 4, arena, owner, w);
-    w.write(Blanks{indent}, i + 1 < n ? "end" : "end\n");
+// Opens branch `i` of a condition: "if (c) begin", "begin", " else if (c) begin" or " else begin".
+void open_cond_branch(const UeCond& e, size_t i, int indent, ModelArena& arena, const OwnerVb& owner,
+                      FileWriter& w) {
+  const std::optional<HcpIdent>& cond = e.cond_rel_vecs[i];
+  if (i == 0 && cond) {
+    w.write(Blanks{indent}, "if (", fmt_operand(*cond, std::nullopt, arena, owner), ") begin\n");
+  } else if (i == 0) {
+    w.write(Blanks{indent}, "begin\n");
+  } else if (cond) {
+    w.write(" else if (", fmt_operand(*cond, std::nullopt, arena, owner), ") begin\n");
+  } else {
+    w.write(" else begin\n");
   }
 }
 
-void transpile_switch(const UeSwitch& e, const LhsVb& lhs, int indent, ModelArena& arena, const OwnerVb& owner,
-                      FileWriter& w) {
-  if (e.match_vals.size() < e.update_events.size())
-    abort_model(cat("UeSwitch ", e.ident.abs_name(), ": ", e.match_vals.size(),
-                    " case labels for ", e.update_events.size(), " sub-events"));
-  w.write(Blanks{indent}, "case (", fmt_operand(e.selector, std::nullopt, arena, owner), ")\n");
-  for (size_t i = 0; i < e.update_events.size(); ++i) {
-    w.write(Blanks{indent + 4}, e.match_vals[i], ": begin\n");
-    if (e.update_events[i]) arena.take_ue_vb(*e.update_events[i]).transpile(lhs, indent + 8, arena, owner, w);
-    w.write(Blanks{indent + 4}, "end\n");
-  }
-  w.write(Blanks{indent}, "endcase\n");
+const std::optional<UpdateEventIdent>* child_of(const UeCond& e, size_t i) {
+  return i < e.update_events.size() ? &e.update_events[i] : nullptr;
 }
+
+// One event being written: `step` counts what of it is written. A condition
+// opens branch k at step 2k and closes it at step 2k + 1; a switch writes its
+// head at step 0, opens case k at 2k + 1 and closes it at 2k + 2.
+struct UeFrame {
+  VerilogUpdateEvent::Rec rec;
+  int indent;
+  size_t step = 0;
+};
 
 }  // namespace
 
@@ -60,21 +54,61 @@ VerilogUpdateEvent::VerilogUpdateEvent(ModelArena& arena, const UpdateEventIdent
 
 void VerilogUpdateEvent::transpile(const LhsVb& lhs, int indent, ModelArena& arena, const OwnerVb& owner,
                                    FileWriter& w) const {
-  std::visit(
-      [&](const auto* e) {
-        using T = std::remove_cvref_t<decltype(*e)>;
-        if constexpr (std::is_same_v<T, UeBasic>) {
-          transpile_basic(*e, lhs, indent, arena, owner, w);
-        } else if constexpr (std::is_same_v<T, UeGrp>) {
-          for (const UpdateEventIdent& member : e->update_events)
-            arena.take_ue_vb(member).transpile(lhs, indent, arena, owner, w);
-        } else if constexpr (std::is_same_v<T, UeCond>) {
-          transpile_cond(*e, lhs, indent, arena, owner, w);
-        } else {
-          transpile_switch(*e, lhs, indent, arena, owner, w);
-        }
-      },
-      rec_);
+  // Nested conditions are as deep as the zero-cycle blocks that made them: an
+  // explicit stack keeps that depth off the native stack. It is kept per
+  // thread so that writing an event allocates nothing; this is not reentrant.
+  thread_local std::vector<UeFrame> stack;
+  stack.clear();
+  stack.push_back(UeFrame{rec_, indent});
+  auto push = [&](const UpdateEventIdent& child, int at) {
+    stack.push_back(UeFrame{arena.take_ue_vb(child).rec_, at});
+  };
+  while (!stack.empty()) {
+    UeFrame& f = stack.back();
+    const int at = f.indent;
+    const size_t step = f.step++;
+    if (const UeBasic* const* basic = std::get_if<const UeBasic*>(&f.rec)) {
+      transpile_basic(**basic, lhs, at, arena, owner, w);
+      stack.pop_back();
+    } else if (const UeGrp* const* grp = std::get_if<const UeGrp*>(&f.rec)) {
+      if (step < (*grp)->update_events.size()) {
+        push((*grp)->update_events[step], at);
+      } else {
+        stack.pop_back();
+      }
+    } else if (const UeCond* const* cond = std::get_if<const UeCond*>(&f.rec)) {
+      const UeCond& e = **cond;
+      const size_t i = step / 2;
+      if (i == e.cond_rel_vecs.size()) {
+        stack.pop_back();
+      } else if (step % 2 == 0) {
+        open_cond_branch(e, i, at, arena, owner, w);
+        const std::optional<UpdateEventIdent>* child = child_of(e, i);
+        if (child && *child) push(**child, at + 4);
+      } else {
+        w.write(Blanks{at}, i + 1 < e.cond_rel_vecs.size() ? "end" : "end\n");
+      }
+    } else {
+      const UeSwitch& e = *std::get<const UeSwitch*>(f.rec);
+      if (step == 0) {
+        if (e.match_vals.size() < e.update_events.size())
+          abort_model(cat("UeSwitch ", e.ident.abs_name(), ": ", e.match_vals.size(), " case labels for ",
+                          e.update_events.size(), " sub-events"));
+        w.write(Blanks{at}, "case (", fmt_operand(e.selector, std::nullopt, arena, owner), ")\n");
+        continue;
+      }
+      const size_t i = (step - 1) / 2;
+      if (i == e.update_events.size()) {
+        w.write(Blanks{at}, "endcase\n");
+        stack.pop_back();
+      } else if (step % 2 == 1) {
+        w.write(Blanks{at + 4}, e.match_vals[i], ": begin\n");
+        if (e.update_events[i]) push(*e.update_events[i], at + 8);
+      } else {
+        w.write(Blanks{at + 4}, "end\n");
+      }
+    }
+  }
 }
 
 }  // namespace velquin

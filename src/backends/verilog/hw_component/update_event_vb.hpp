@@ -23,8 +23,10 @@ class VerilogUpdateEvent {
   // put into the text as they are, never searched or replaced afterwards.
   void transpile(const LhsVb& lhs, int indent, ModelArena& arena, const OwnerVb& owner, FileWriter& w) const;
 
+  using Rec = std::variant<const UeBasic*, const UeGrp*, const UeCond*, const UeSwitch*>;
+
  private:
-  std::variant<const UeBasic*, const UeGrp*, const UeCond*, const UeSwitch*> rec_;
+  Rec rec_;
 };
 
 }  // namespace velquin

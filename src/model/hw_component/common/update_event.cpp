@@ -2,6 +2,7 @@
 
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "model/controller/asm_priority.hpp"
 #include "model/model_arena.hpp"
@@ -11,23 +12,42 @@ namespace {
 
 const char* const kClkFreeWithSrc = "make_ue_*: clk_src must be None when clk_mode is ClkFree";
 
-void gather_own(const UeBasic& e, const ModelArena&, HcpSet& set) {
+// The walks below visit an event before its children, and children in order,
+// on an explicit stack: zero-cycle blocks nest conditions as deep as they nest.
+using UeStack = std::vector<UpdateEventIdent>;
+
+void push_children(const std::vector<std::optional<UpdateEventIdent>>& children, UeStack& stack) {
+  for (auto it = children.rbegin(); it != children.rend(); ++it)
+    if (*it) stack.push_back(**it);
+}
+void push_children(const std::vector<UpdateEventIdent>& children, UeStack& stack) {
+  stack.insert(stack.end(), children.rbegin(), children.rend());
+}
+
+void gather_own(const UeBasic& e, HcpSet& set, UeStack&) {
   set.insert(e.src);
   if (e.common.clk_src_i) set.insert(*e.common.clk_src_i);
 }
-void gather_own(const UeCond& e, const ModelArena& arena, HcpSet& set) {
+void gather_own(const UeCond& e, HcpSet& set, UeStack& stack) {
   for (const auto& c : e.cond_rel_vecs)
     if (c) set.insert(*c);
-  for (const auto& child : e.update_events)
-    if (child) gather_ue_dep_hcps(arena, *child, set);
+  push_children(e.update_events, stack);
 }
-void gather_own(const UeSwitch& e, const ModelArena& arena, HcpSet& set) {
+void gather_own(const UeSwitch& e, HcpSet& set, UeStack& stack) {
   set.insert(e.selector);
-  for (const auto& child : e.update_events)
-    if (child) gather_ue_dep_hcps(arena, *child, set);
+  push_children(e.update_events, stack);
 }
-void gather_own(const UeGrp& e, const ModelArena& arena, HcpSet& set) {
-  for (const auto& child : e.update_events) gather_ue_dep_hcps(arena, child, set);
+void gather_own(const UeGrp& e, HcpSet&, UeStack& stack) { push_children(e.update_events, stack); }
+
+void gather_stacked(const ModelArena& arena, UeStack& stack, HcpSet& set) {
+  while (!stack.empty()) {
+    const UpdateEventIdent id = stack.back();
+    stack.pop_back();
+    // Reads in place: gathering changes nothing.
+    const_cast<ModelArena&>(arena).with_ue_store(id.ue_type, [&](auto& store) {
+      gather_own(store.get(id.ident_base.arena_handle, id.ident_base.global_id), set, stack);
+    });
+  }
 }
 
 void remap_one(HcpIdent& ref, const HcpMap& map) {
@@ -40,22 +60,17 @@ void remap_one(std::optional<HcpIdent>& ref, const HcpMap& map) {
 void remap_one(OptHcpIdent& ref, const HcpMap& map) {
   if (ref) remap_one(*ref, map);
 }
-void remap_child(const std::optional<UpdateEventIdent>& child, const HcpMap& map, ModelArena& arena) {
-  if (child) arena.take_ue(*child).remap_dep_hcps(map, arena);
-}
 
-void remap_own(UeBasic& e, const HcpMap& map, ModelArena&) { remap_one(e.src, map); }
-void remap_own(UeCond& e, const HcpMap& map, ModelArena& arena) {
+void remap_own(UeBasic& e, const HcpMap& map, UeStack&) { remap_one(e.src, map); }
+void remap_own(UeCond& e, const HcpMap& map, UeStack& stack) {
   for (auto& c : e.cond_rel_vecs) remap_one(c, map);
-  for (const auto& child : e.update_events) remap_child(child, map, arena);
+  push_children(e.update_events, stack);
 }
-void remap_own(UeSwitch& e, const HcpMap& map, ModelArena& arena) {
+void remap_own(UeSwitch& e, const HcpMap& map, UeStack& stack) {
   remap_one(e.selector, map);
-  for (const auto& child : e.update_events) remap_child(child, map, arena);
+  push_children(e.update_events, stack);
 }
-void remap_own(UeGrp& e, const HcpMap& map, ModelArena& arena) {
-  for (const auto& child : e.update_events) remap_child(child, map, arena);
-}
+void remap_own(UeGrp& e, const HcpMap&, UeStack& stack) { push_children(e.update_events, stack); }
 
 }  // namespace
 
@@ -67,10 +82,8 @@ void UeCond::add_branch(const std::optional<HcpIdent>& cond, const std::optional
 }
 
 void gather_ue_dep_hcps(const ModelArena& arena, const UpdateEventIdent& ident, HcpSet& set) {
-  // Reads in place: gathering changes nothing.
-  const_cast<ModelArena&>(arena).with_ue_store(ident.ue_type, [&](auto& store) {
-    gather_own(store.get(ident.ident_base.arena_handle, ident.ident_base.global_id), arena, set);
-  });
+  UeStack stack{ident};
+  gather_stacked(arena, stack, set);
 }
 
 TakenUe::TakenUe(ModelArena& arena, const UpdateEventIdent& ident) : arena_(&arena), ident_(ident) {
@@ -96,12 +109,21 @@ UeCommon& TakenUe::get_ue_common_mut() {
 }
 
 void TakenUe::gather_dep_hcps(const ModelArena& arena, HcpSet& set) const {
-  std::visit([&](const auto& e) { gather_own(e, arena, set); }, obj_);
+  UeStack stack;
+  std::visit([&](const auto& e) { gather_own(e, set, stack); }, obj_);
+  gather_stacked(arena, stack, set);
 }
 
 void TakenUe::remap_dep_hcps(const HcpMap& map, ModelArena& arena) {
-  std::visit([&](auto& e) { remap_own(e, map, arena); }, obj_);
+  UeStack stack;
+  std::visit([&](auto& e) { remap_own(e, map, stack); }, obj_);
   remap_clk_src(map);
+  while (!stack.empty()) {
+    TakenUe child = arena.take_ue(stack.back());
+    stack.pop_back();
+    std::visit([&](auto& e) { remap_own(e, map, stack); }, child.obj_);
+    child.remap_clk_src(map);
+  }
 }
 
 void TakenUe::remap_clk_src(const HcpMap& map) { remap_one(get_ue_common_mut().clk_src_i, map); }
