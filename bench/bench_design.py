@@ -10,10 +10,13 @@ resident memory. Each run has its own process so peaks do not mix.
 
 Usage: python bench/bench_design.py [--gen] [--cross K ...] [N ...]
        python bench/bench_design.py --varray [N ...]
+       python bench/bench_design.py --race [N ...]
   default: N = 10000 100000 1000000, each with CROSS = 1 (every read crosses
   modules, the routing stress case) and CROSS = 10 (one read in ten crosses).
   --gen adds the combinational generators (add_generators) and times them.
   --varray times a Varray design instead (describe_varray; default N = 10000 100000).
+  --race times the design we race the Python libraries on (describe_race;
+  default N = 10000 100000); its peak counts the registers the script holds.
 """
 
 import os
@@ -117,12 +120,49 @@ def describe_varray(vq, n):
     return arena, 20
 
 
-def run_one(n, cross, gen=False, varray=False):
+RACE_CONSTS = 256
+
+
+def describe_race(vq, n):
+    """The design we race the Python libraries on: N 8-bit registers in
+    sub-modules of REGS_PER_MODULE; each sub-module makes RACE_CONSTS constants
+    used as reset values, r_i resets to i % RACE_CONSTS and takes r_(i-1) + 1
+    (r_0 takes r_0 + 1), so one read per sub-module crosses a boundary; the
+    last register is the output "out". Returns the arena, the registers (held,
+    as a front end holds them) and the number of calls."""
+    arena = vq.ModelArena()
+    top = arena.mk_module("top")
+    arena.set_top_module(top)
+    arena.track_module_at_com_init(top)
+    calls = 3
+    plus = vq.LogicOp.ArithPlus
+    regs = []
+    for m in range(max(1, -(-n // REGS_PER_MODULE))):
+        mod = arena.mk_module(f"m{m}")
+        arena.track_module_at_com_init(mod)
+        consts = [arena.mk_val(f"c{k}", 8, k) for k in range(RACE_CONSTS)]
+        for i in range(m * REGS_PER_MODULE, min(n, (m + 1) * REGS_PER_MODULE)):
+            r = arena.mk_reg(f"r{i}", 8)
+            arena.set_reg_reset(r, consts[i % RACE_CONSTS])
+            prev = regs[-1] if regs else r
+            arena.gen_basic_assign(r, arena.mk_expression("e", plus, prev, 1))
+            regs.append(r)
+        arena.untrack_module_at_com_init(mod)
+        calls += 3 + RACE_CONSTS
+    calls += 4 * len(regs)
+    arena.mark_as_io(regs[-1], False, "out")
+    arena.untrack_module_at_com_init(top)
+    return arena, regs, calls + 2
+
+
+def run_one(n, cross, gen=False, varray=False, race=False):
     import _velquin as vq
 
     t0 = time.perf_counter()
     if varray:
         arena, calls = describe_varray(vq, n)
+    elif race:
+        arena, regs, calls = describe_race(vq, n)
     else:
         arena, mods, calls = describe_design(vq, n, cross)
     gen_note = ""
@@ -139,7 +179,7 @@ def run_one(n, cross, gen=False, varray=False):
         t3 = time.perf_counter()
         written = sum(os.path.getsize(os.path.join(out, f)) for f in os.listdir(out))
     peak_mb = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
-    design = "varray    " if varray else f"cross 1/{cross:<3}"
+    design = "varray    " if varray else "race      " if race else f"cross 1/{cross:<3}"
     print(
         f"N={n:>8} {design} describe {t1 - t0:7.3f}s ({(t1 - t0) / calls * 1e6:5.2f} us/call, {calls} calls)  "
         f"build_flow {t2 - t1:7.3f}s  emit {t3 - t2:7.3f}s  bytes {written:>11}  peak {peak_mb:7.1f} MB{gen_note}",
@@ -149,12 +189,12 @@ def run_one(n, cross, gen=False, varray=False):
 
 def main(argv):
     if len(argv) >= 4 and argv[1] == "--one":
-        run_one(int(argv[2]), int(argv[3]), "--gen" in argv[4:], "--varray" in argv[4:])
+        run_one(int(argv[2]), int(argv[3]), "--gen" in argv[4:], "--varray" in argv[4:], "--race" in argv[4:])
         return 0
     args = argv[1:]
-    if args[:1] == ["--varray"]:
+    if args[:1] in (["--varray"], ["--race"]):
         for n in [int(a) for a in args[1:]] or [10_000, 100_000]:
-            subprocess.run([sys.executable, "-u", __file__, "--one", str(n), "0", "--varray"], check=True)
+            subprocess.run([sys.executable, "-u", __file__, "--one", str(n), "0", args[0]], check=True)
         return 0
     gen = args[:1] == ["--gen"]
     if gen:
