@@ -240,3 +240,31 @@ def test_a_zero_width_signal_is_refused_before_routing(tmp_path):
         with pytest.raises(ABORT, match=f"^{re.escape(message)}$"):
             backend.emit(str(tmp_path), "design")
     assert list(tmp_path.iterdir()) == []
+
+
+@pytest.mark.parametrize("index_width", [28, 29, 40])
+def test_a_memory_deeper_than_the_tools_take_is_refused_before_routing(tmp_path, index_width):
+    arena = vq.ModelArena()
+    top = arena.mk_module("top")
+    arena.set_top_module(top)
+    arena.track_module_at_com_init(top)
+    mem = arena.mk_mem_blk("mem", 8, index_width)
+    addr = arena.mk_wire("addr", index_width)
+    arena.mark_as_io(addr, True, "addr")
+    q = arena.mk_wire("q", 8)
+    arena.mark_as_io(q, False, "q")
+    arena.gen_basic_assign(q, arena.mk_mem_ele("rd", mem, addr, 8, True))
+    name = arena.hcp_verilog_name(mem)
+    arena.untrack_module_at_com_init(top)
+    arena.build_flow()
+    backend = vq.BackendVerilog(arena)
+    if index_width <= 28:
+        backend.emit(str(tmp_path), "design")
+        check_verilog(tmp_path, "design")
+        return
+    message = (f"BackendVerilog::emit — memory {name} has an index of {index_width} bits; "
+               "the Verilog tools take at most 28 (2^28 words)")
+    for _ in range(2):
+        with pytest.raises(ABORT, match=f"^{re.escape(message)}$"):
+            backend.emit(str(tmp_path), "design")
+    assert list(tmp_path.iterdir()) == []

@@ -17,6 +17,8 @@ void progress(std::string_view line) {
   std::fflush(stdout);
 }
 
+constexpr int32_t kMaxMemIndexWidth = 28;
+
 // Verilog has no zero-width signal, and the model accepts one: refuse it
 // before anything is routed or written.
 void check_widths(const ModelArena& arena) {
@@ -24,7 +26,16 @@ void check_widths(const ModelArena& arena) {
   DfsModuleIter modules(*arena.top_module);
   while (std::optional<ModuleIdent> m = modules.next_module(arena)) {
     const Module& mod = arena.get_module(*m);
-    // A memory's word width is checked when it is made.
+    // A memory's word width is checked when it is made; its depth is not:
+    // verilator refuses an array of 2^29 words, yosys and iverilog fail from
+    // 2^31 and 2^32, so a deeper memory would be written but never compile.
+    mod.for_each_hcp(HwComponentType::MemBlock, [&](const HcpIdent& id) {
+      const MemBlk& mem = arena.mem_blks.get(id.ident_base.arena_handle, id.ident_base.global_id);
+      if (mem.index_width > kMaxMemIndexWidth)
+        abort_model(cat("BackendVerilog::emit — memory ", id.ident_base.get_abs_name(), " has an index of ",
+                        mem.index_width, " bits; the Verilog tools take at most ", kMaxMemIndexWidth,
+                        " (2^", kMaxMemIndexWidth, " words)"));
+    });
     for (int k = 0; k < kHwComponentTypeCount; ++k) {
       if (static_cast<HwComponentType>(k) == HwComponentType::MemBlock) continue;
       mod.for_each_hcp(static_cast<HwComponentType>(k), [&](const HcpIdent& id) {
