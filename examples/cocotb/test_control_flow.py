@@ -64,7 +64,8 @@ class Reference:
 async def acc_and_beats_follow_the_reference(dut: Any) -> None:
     names = json.loads(Path(os.environ["VELQUIN_NAMES"]).read_text())
     beats = getattr(dut, names["beats"])
-    cocotb.start_soon(Clock(dut.clk, 10, unit="ns").start(start_high=False))
+    # The clock runs from start() on (cocotb 2).
+    Clock(dut.clk, 10, unit="ns").start(start_high=False)
     rng = random.Random(15)
     ref = Reference()
     for cycle in range(CYCLES):

@@ -1,6 +1,8 @@
 """The typed stub _velquin.pyi matches the module it describes (mypy's stubtest), the examples
 type-check against it under mypy --strict, and the module reports the package version."""
 
+import ast
+import enum
 import os
 import pathlib
 import subprocess
@@ -11,6 +13,7 @@ import tomllib
 import _velquin as vq
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
+STUB = ROOT / "src" / "applications" / "py" / "_velquin.pyi"
 MODULE_DIR = pathlib.Path(vq.__file__).resolve().parent
 
 
@@ -48,3 +51,21 @@ def test_examples_type_check_strictly():
 def test_version_is_the_package_version():
     project = tomllib.loads((ROOT / "pyproject.toml").read_text())["project"]
     assert vq.__version__ == project["version"]
+
+
+def test_stub_gives_every_enumeration_member_and_constant_its_value():
+    # stubtest compares names and signatures; the numbers are compared here.
+    tree = ast.parse(STUB.read_text())
+    values = {}
+    for node in tree.body:
+        if isinstance(node, ast.ClassDef):
+            for item in node.body:
+                if isinstance(item, ast.Assign):
+                    values[f"{node.name}.{item.targets[0].id}"] = ast.literal_eval(item.value)
+        elif isinstance(node, ast.AnnAssign) and node.value is not None and node.target.id.isupper():
+            values[node.target.id] = ast.literal_eval(node.value)
+    runtime = {name: getattr(vq, name) for name in vq._ASM_PRIORITY_CONST_NAMES}
+    for name, obj in vars(vq).items():
+        if isinstance(obj, type) and issubclass(obj, enum.Enum):
+            runtime.update({f"{name}.{m.name}": m.value for m in obj})
+    assert values == runtime
