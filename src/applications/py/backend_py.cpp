@@ -80,16 +80,14 @@ PyObject* emit_py(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObj
 
 PyMethodDef backend_methods[] = {
     VQ_METHOD(emit, "emit($self, output_dir, top_file_name)",
-              "Route the signals that cross module boundaries through ports and write\n"
-              "one Verilog file per module into output_dir, which must exist: the top\n"
-              "module's file is <top_file_name>.v, every other module's\n"
-              "<module_verilog_name>.v. Prints progress lines starting\n"
-              "\"[BackendVerilog] \".\n"
+              "Route the signals that cross module boundaries through ports and write one\n"
+              "Verilog file per module into output_dir, which must exist: the top module's\n"
+              "file is <top_file_name>.v, every other module's <module_verilog_name>.v.\n"
+              "Prints progress lines starting \"[BackendVerilog] \".\n"
               "\n"
-              "Returns None. Raises ValueError when output_dir holds NUL or\n"
-              "top_file_name is empty or holds \"/\", \"\\\" or NUL; ModelAbort when no\n"
-              "top module is set or a file cannot be written (files written before\n"
-              "stay)."),
+              "Returns None. Raises ValueError when output_dir holds NUL or top_file_name\n"
+              "is empty or holds \"/\", \"\\\" or NUL; ModelAbort when no top module is set or a\n"
+              "file cannot be written (files written before stay)."),
     {nullptr, nullptr, 0, nullptr}};
 
 PyType_Slot backend_slots[] = {

@@ -131,44 +131,43 @@ VQ_ENTRY(build_flow)
 
 PyMethodDef model_arena_core_methods[] = {
     VQ_METHOD(mk_module, "mk_module($self, name)",
-              "Make a module named name. When a module is tracked, it becomes the\n"
-              "parent and the new module's depth_level is the depth of the trace stack;\n"
-              "the module is listed under its parent by untrack_module_at_com_init.\n"
+              "Make a module named name. When a module is tracked, it becomes the parent\n"
+              "and the new module's depth_level is the depth of the trace stack; the module\n"
+              "is listed under its parent by untrack_module_at_com_init.\n"
               "\n"
-              "Returns the ModuleIdent.\n"
-              "Raises ValueError when name holds \"/\", \"\\\" or NUL; ModelAbort when the\n"
-              "name is too long."),
+              "Returns the ModuleIdent. Raises ValueError when name holds \"/\", \"\\\" or NUL;\n"
+              "ModelAbort when the name is too long."),
     VQ_METHOD(set_top_module, "set_top_module($self, module_i)",
-              "Make module_i the root of the design: build_flow starts from it, emit\n"
-              "writes its file under the caller's name, and assignments made with no\n"
-              "flow block open go to it. Call it before such assignments.\n"
+              "Make module_i the root of the design: build_flow starts from it, emit writes\n"
+              "its file under the caller's name, and assignments made with no flow block\n"
+              "open go to it. Call it before such assignments.\n"
               "\n"
               "Returns None. Raises ModelAbort when a top module is already set."),
     VQ_METHOD(track_module_at_com_init, "track_module_at_com_init($self, module_i)",
-              "Push module_i on the module trace stack while its components and\n"
-              "sub-modules are declared: mk_* calls record into the module on top.\n"
+              "Push module_i on the module trace stack while its components and sub-modules\n"
+              "are declared: mk_* calls record into the module on top.\n"
               "\n"
               "Returns None."),
     VQ_METHOD(track_module_at_flow_init, "track_module_at_flow_init($self, module_i)",
-              "Push module_i on the module trace stack while its behaviour is\n"
-              "described: root flow blocks closed meanwhile belong to it.\n"
+              "Push module_i on the module trace stack while its behaviour is described:\n"
+              "root flow blocks closed meanwhile belong to it.\n"
               "\n"
               "Returns None."),
     VQ_METHOD(untrack_module_at_com_init, "untrack_module_at_com_init($self, module_i)",
-              "Pop module_i from the module trace stack and list it under the module\n"
-              "below it (its parent).\n"
+              "Pop module_i from the module trace stack and list it under the module below\n"
+              "it (its parent).\n"
               "\n"
-              "Returns None. Raises ModelAbort when the stack is empty or module_i is\n"
-              "not on top (the top entry is popped all the same)."),
+              "Returns None. Raises ModelAbort when the stack is empty or module_i is not\n"
+              "on top (the top entry is popped all the same)."),
     VQ_METHOD(untrack_module_at_flow_init, "untrack_module_at_flow_init($self, module_i)",
               "Pop module_i from the module trace stack.\n"
               "\n"
-              "Returns None. Raises ModelAbort when the stack is empty or module_i is\n"
-              "not on top."),
+              "Returns None. Raises ModelAbort when the stack is empty or module_i is not\n"
+              "on top."),
     VQ_METHOD(module_verilog_name, "module_verilog_name($self, module_i)",
-              "The module's name in the emitted Verilog, \"MODULE_<name>_<global_id>\";\n"
-              "the top module too, whose file alone is named by emit's caller. Give it\n"
-              "to a simulator that wants the top-level module by name.\n"
+              "The module's name in the emitted Verilog, \"MODULE_<name>_<global_id>\"; the\n"
+              "top module too, whose file alone is named by emit's caller. Give it to a\n"
+              "simulator that wants the top-level module by name.\n"
               "\n"
               "Returns a str."),
     VQ_METHOD(set_asm_pri_to_auto, "set_asm_pri_to_auto($self)",
@@ -177,9 +176,9 @@ PyMethodDef model_arena_core_methods[] = {
               "\n"
               "Returns None."),
     VQ_METHOD(set_asm_pri_to_manual, "set_asm_pri_to_manual($self, priority)",
-              "Give later user assignments of this thread the priority priority (a\n"
-              "signed 32-bit int); mode \"Manual\". When several assignments drive a\n"
-              "signal in the same cycle, the larger priority wins.\n"
+              "Give later user assignments of this thread the priority priority (a signed\n"
+              "32-bit int); mode \"Manual\". When several assignments drive a signal in the\n"
+              "same cycle, the larger priority wins.\n"
               "\n"
               "Returns None. Raises OverflowError outside the 32-bit range."),
     VQ_METHOD(get_asm_pri_mode, "get_asm_pri_mode($self)",
@@ -191,14 +190,14 @@ PyMethodDef model_arena_core_methods[] = {
               "\n"
               "Returns an int (10 in \"Auto\" mode)."),
     VQ_METHOD(build_flow, "build_flow($self)",
-              "Compile the whole design once, from the top module down: adds the\n"
-              "inputs \"clk\" and \"mrst\" and the start node to the top module, turns the\n"
-              "flow blocks into state machines and every assignment, reset and default\n"
-              "into the logic that drives its destination.\n"
+              "Compile the whole design once, from the top module down: adds the inputs\n"
+              "\"clk\" and \"mrst\" and the start node to the top module, turns the flow blocks\n"
+              "into state machines and every assignment, reset and default into the logic\n"
+              "that drives its destination.\n"
               "\n"
-              "Returns None. Raises ModelAbort when no top module is set, a flow block\n"
-              "is still open or incomplete, a module with contents is not in the module\n"
-              "tree (untrack_module_at_com_init lists it), or on a second call."),
+              "Returns None. Raises ModelAbort when no top module is set, a flow block is\n"
+              "still open or incomplete, a module with contents is not in the module tree\n"
+              "(untrack_module_at_com_init lists it), or on a second call."),
     {nullptr, nullptr, 0, nullptr}};
 
 namespace {

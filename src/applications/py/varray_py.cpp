@@ -391,19 +391,18 @@ VQ_ENTRY(dyn_counter_get_reg)
 
 PyMethodDef varray_methods[] = {
     VQ_METHOD(mk_varray, "mk_varray($self, name, shape, fields, backing)",
-              "Make an array of records in the tracked module. shape lists the size\n"
-              "of each dimension; fields lists (name, width in bits) pairs; every field\n"
-              "of every element is a register (backing HwComponentType.REG) or a wire\n"
+              "Make an array of records in the tracked module. shape lists the size of each\n"
+              "dimension; fields lists (name, width in bits) pairs; every field of every\n"
+              "element is a register (backing HwComponentType.REG) or a wire\n"
               "(HwComponentType.WIRE).\n"
               "\n"
               "Returns its CcpIdent. Raises ValueError when backing is out of range or\n"
-              "neither REG nor WIRE; ModelAbort for an empty shape, a dimension of size\n"
-              "0, a field width below 1, or when no module is tracked."),
+              "neither REG nor WIRE; ModelAbort for an empty shape, a dimension of size 0,\n"
+              "a field width below 1, or when no module is tracked."),
     VQ_METHOD(varray_shape, "varray_shape($self, varray_i)",
               "The size of each dimension of the array varray_i.\n"
               "\n"
-              "Returns a list of ints. Raises ModelAbort when varray_i is not an\n"
-              "array."),
+              "Returns a list of ints. Raises ModelAbort when varray_i is not an array."),
     VQ_METHOD(varray_fields, "varray_fields($self, varray_i)",
               "The fields of the array varray_i, in order.\n"
               "\n"
@@ -414,58 +413,55 @@ PyMethodDef varray_methods[] = {
               "\n"
               "Returns a bool. Raises ModelAbort when varray_i is not an array."),
     VQ_METHOD(varray_element_hcp, "varray_element_hcp($self, varray_i, coord, field)",
-              "The component that holds field field of the element at coord (one index\n"
-              "per dimension).\n"
+              "The component that holds field field of the element at coord (one index per\n"
+              "dimension).\n"
               "\n"
-              "Returns its HcpIdent. Raises ValueError when coord does not fit the\n"
-              "shape or the array has no such field; ModelAbort when varray_i is not\n"
-              "an array."),
+              "Returns its HcpIdent. Raises ValueError when coord does not fit the shape or\n"
+              "the array has no such field; ModelAbort when varray_i is not an array."),
     VQ_METHOD(varray_read_field_hcp, "varray_read_field_hcp($self, varray_i, sel, fns, field)",
               "A signal carrying field field of the elements that sel selects.\n"
               "\n"
               "A selector list has one (kind, ints, signals) tuple per dimension:\n"
-              "(\"static\", [i], []) index i; (\"dyn\", [], [s]) the index signal s;\n"
-              "(\"cus\", [], [e0, e1, ...]) one 1-bit enable per index; (\"reduce\", [], [])\n"
-              "every index, narrowed by the dimension's select function.\n"
-              "fns has one entry per dimension, a callable or None; a \"reduce\"\n"
-              "dimension calls its function with (fields_a, indices_a, fields_b,\n"
-              "indices_b, level) for each pair it narrows, and the function returns\n"
-              "(pick_a, extra_fields): a 1-bit signal choosing a, and (name, signal)\n"
-              "pairs to carry along. It may call other methods of this arena, but not\n"
-              "touch this array.\n"
+              "(\"static\", [i], []) index i; (\"dyn\", [], [s]) the index signal s; (\"cus\",\n"
+              "[], [e0, e1, ...]) one 1-bit enable per index; (\"reduce\", [], []) every\n"
+              "index, narrowed by the dimension's select function. fns has one entry per\n"
+              "dimension, a callable or None; a \"reduce\" dimension calls its function with\n"
+              "(fields_a, indices_a, fields_b, indices_b, level) for each pair it narrows,\n"
+              "and the function returns (pick_a, extra_fields): a 1-bit signal choosing a,\n"
+              "and (name, signal) pairs to carry along. It may call other methods of this\n"
+              "arena, but not touch this array.\n"
               "\n"
               "Returns the HcpIdent of the result. Raises ValueError for a malformed\n"
-              "selector, a missing field or a selector that does not fit the array;\n"
-              "TypeError for a misshaped argument or function result; whatever a\n"
+              "selector, one that does not fit the array or a \"cus\" one, or a missing\n"
+              "field; TypeError for a misshaped argument or function result; whatever a\n"
               "select function raises."),
     VQ_METHOD(varray_assign_hcps, "varray_assign_hcps($self, varray_i, sel, sources, expect_clocked)",
-              "Assign sources to the fields of the elements that sel selects, in the\n"
-              "open flow block (or at module level). sources is a list of\n"
-              "(field name, source) pairs, a source being a signal or an int (a\n"
-              "constant as wide as the field); a None name is allowed for a\n"
-              "single-field array. A register array needs expect_clocked True, a wire\n"
-              "array False.\n"
+              "Assign sources to the fields of the elements that sel selects, in the open\n"
+              "flow block (or at module level). sources is a list of (field name, source)\n"
+              "pairs, a source being a signal or an int (a constant as wide as the field);\n"
+              "a None name is allowed for a single-field array. A register array needs\n"
+              "expect_clocked True, a wire array False.\n"
               "\n"
               "A selector list has one (kind, ints, signals) tuple per dimension:\n"
-              "(\"static\", [i], []) index i; (\"dyn\", [], [s]) the index signal s;\n"
-              "(\"cus\", [], [e0, e1, ...]) one 1-bit enable per index; (\"reduce\", [], [])\n"
-              "every index, narrowed by the dimension's select function.\n"
+              "(\"static\", [i], []) index i; (\"dyn\", [], [s]) the index signal s; (\"cus\",\n"
+              "[], [e0, e1, ...]) one 1-bit enable per index; (\"reduce\", [], []) every\n"
+              "index, narrowed by the dimension's select function.\n"
               "\n"
               "Returns None. Raises ValueError for a malformed selector or one that does\n"
               "not fit the array, or when no source names a field; TypeError when\n"
               "expect_clocked does not match the backing, for a selector other than\n"
-              "\"static\" on a wire array, or for a None name on an array of several\n"
-              "fields. Sources naming no field are skipped with a UserWarning."),
+              "\"static\" on a wire array, or for a None name on an array of several fields.\n"
+              "Sources naming no field are skipped with a UserWarning."),
     VQ_METHOD(varray_assign_v2v, "varray_assign_v2v($self, dst_i, dst_sel, src_i, src_sel, src_fns, expect_clocked)",
-              "Assign a read of the array src_i (src_sel, with select functions\n"
-              "src_fns, as varray_read_field_hcp) to the elements of dst_i that dst_sel\n"
-              "selects; fields pair by name and width. dst_i may be src_i.\n"
-              "expect_clocked is True for a register destination, False for a wire one.\n"
+              "Assign a read of the array src_i (src_sel, with select functions src_fns, as\n"
+              "varray_read_field_hcp) to the elements of dst_i that dst_sel selects; fields\n"
+              "pair by name and width. dst_i may be src_i. expect_clocked is True for a\n"
+              "register destination, False for a wire one.\n"
               "\n"
               "A selector list has one (kind, ints, signals) tuple per dimension:\n"
-              "(\"static\", [i], []) index i; (\"dyn\", [], [s]) the index signal s;\n"
-              "(\"cus\", [], [e0, e1, ...]) one 1-bit enable per index; (\"reduce\", [], [])\n"
-              "every index, narrowed by the dimension's select function.\n"
+              "(\"static\", [i], []) index i; (\"dyn\", [], [s]) the index signal s; (\"cus\",\n"
+              "[], [e0, e1, ...]) one 1-bit enable per index; (\"reduce\", [], []) every\n"
+              "index, narrowed by the dimension's select function.\n"
               "\n"
               "Returns None. Raises ValueError for a malformed selector or one that does\n"
               "not fit its array, or when no field pairs; TypeError when expect_clocked\n"
@@ -473,34 +469,31 @@ PyMethodDef varray_methods[] = {
               "whatever a select function raises. Destination fields with no match are\n"
               "skipped with a UserWarning."),
     VQ_METHOD(varray_reset_field, "varray_reset_field($self, varray_i, field, value)",
-              "Give field field of every element of the register array varray_i the\n"
-              "reset value value: a signal, or an int (a constant as wide as the\n"
-              "field).\n"
+              "Give field field of every element of the register array varray_i the reset\n"
+              "value value: a signal, or an int (a constant as wide as the field).\n"
               "\n"
-              "Returns None. Raises ValueError when the array has no such field;\n"
-              "TypeError for a wire array; ModelAbort when the field already has a\n"
-              "reset value."),
+              "Returns None. Raises ValueError when the array has no such field; TypeError\n"
+              "for a wire array; ModelAbort when the field already has a reset value."),
     VQ_METHOD(mk_dyn_counter, "mk_dyn_counter($self, name, width)",
-              "Make a counter: a register of width bits whose next value is built up\n"
-              "from increments (dyn_counter_add) and committed with dyn_counter_update.\n"
+              "Make a counter: a register of width bits whose next value is built up from\n"
+              "increments (dyn_counter_add) and committed with dyn_counter_update.\n"
               "\n"
-              "Returns its CcpIdent. Raises ValueError when width is below 1;\n"
-              "ModelAbort when no module is tracked."),
+              "Returns its CcpIdent. Raises ValueError when width is below 1; ModelAbort\n"
+              "when no module is tracked."),
     VQ_METHOD(dyn_counter_add,
               "dyn_counter_add($self, cnt_i, addend_i, addend_slice=None, enable_i=None, "
               "enable_slice=None)",
               "Add the increment addend_i (its bits addend_slice, a half-open range\n"
-              "[start, stop); None means the whole signal) to the counter's current\n"
-              "value, taken only while the 1-bit enable_i (or its bits enable_slice) is\n"
-              "1; no enable means always.\n"
+              "[start, stop); None means the whole signal) to the counter's current value,\n"
+              "taken only while the 1-bit enable_i (or its bits enable_slice) is 1; no\n"
+              "enable means always.\n"
               "\n"
               "Returns the HcpIdent of the new current value. Raises ValueError when a\n"
-              "slice does not fit, the enable is not 1 bit, or a signal is a memory or\n"
-              "a write port; ModelAbort when cnt_i is not a counter."),
+              "slice does not fit, the enable is not 1 bit, or a signal is a memory or a\n"
+              "write port; ModelAbort when cnt_i is not a counter."),
     VQ_METHOD(dyn_counter_update, "dyn_counter_update($self, cnt_i)",
-              "Assign the counter's current value (the sum of the increments added\n"
-              "since the last update) to its register, in the open flow block or at\n"
-              "module level.\n"
+              "Assign the counter's current value (the sum of the increments added since\n"
+              "the last update) to its register, in the open flow block or at module level.\n"
               "\n"
               "Returns None. Raises ValueError when nothing was added; ModelAbort when\n"
               "cnt_i is not a counter."),
