@@ -15,12 +15,12 @@ from typing import TypeAlias
 import _velquin as vq
 
 # A module to declare: its name and, optionally, the modules to declare inside it.
-Spec: TypeAlias = tuple[str] | tuple[str, list["Spec"]]
+Decl: TypeAlias = tuple[str] | tuple[str, list["Decl"]]
 # A declared module and its declared children.
 Tree: TypeAlias = tuple[vq.ModuleIdent, list["Tree"]]
 
 
-def declare(arena: vq.ModelArena, name: str, children: list[Spec] | tuple[()] = ()) -> Tree:
+def declare(arena: vq.ModelArena, name: str, children: list[Decl] | tuple[()] = ()) -> Tree:
     """Makes module `name` under the tracked one, declares its children inside it, returns (ident, subtree)."""
     module = arena.mk_module(name)
     arena.track_module_at_com_init(module)
