@@ -20,12 +20,13 @@ in a cocotb testbench.
 import shutil
 import subprocess
 import sys
+from collections.abc import Callable
 from pathlib import Path
 
 import _velquin as vq
 
 
-def describe():
+def describe() -> tuple[vq.ModelArena, dict[str, str]]:
     """The design, built; returns the arena and the Verilog names a testbench looks for."""
     m = vq.ModelArena()
     top = m.mk_module("top")
@@ -43,16 +44,16 @@ def describe():
     forever = m.mk_val("forever", 1, 1)
     m.untrack_module_at_com_init(top)
 
-    def block(ident, body):
+    def block(ident: vq.FlowBlockIdent, body: Callable[[], None]) -> None:
         m.initialize_flow_block(ident)
         body()
         m.finalize_flow_block(ident)
 
-    def step_sequence():
-        def add():
+    def step_sequence() -> None:
+        def add() -> None:
             m.gen_basic_assign(acc, m.mk_expression("acc_plus_step", vq.LogicOp.ArithPlus, acc, step))
 
-        def flip():
+        def flip() -> None:
             m.gen_basic_assign(acc, m.mk_expression("acc_flipped", vq.LogicOp.BitwiseXor, acc, 0x5A))
 
         block(m.mk_flow_block_cif("if_en", en), lambda: block(m.mk_flow_block_seq("add"), add))
@@ -69,7 +70,7 @@ def describe():
     return m, names
 
 
-def main(out_dir):
+def main(out_dir: str) -> None:
     out = Path(out_dir)
     arena, _ = describe()
     dot_text = arena.flow_graph_dot()

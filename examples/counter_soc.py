@@ -15,7 +15,7 @@ import sys
 import _velquin as vq
 
 
-def describe(arena):
+def describe(arena: vq.ModelArena) -> vq.ModuleIdent:
     top = arena.mk_module("top")
     # Module-level assignments always land in the top module, so name it first.
     arena.set_top_module(top)
@@ -57,9 +57,9 @@ def describe(arena):
     return top
 
 
-def main(argv):
+def main(argv: list[str]) -> int:
     if len(argv) != 2:
-        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+        print((__doc__ or "").strip().splitlines()[-1], file=sys.stderr)
         return 2
     out = argv[1]
     os.makedirs(out, exist_ok=True)

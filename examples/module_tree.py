@@ -10,11 +10,17 @@ Usage: python examples/module_tree.py OUTPUT_DIR
 
 import pathlib
 import sys
+from typing import TypeAlias
 
 import _velquin as vq
 
+# A module to declare: its name and, optionally, the modules to declare inside it.
+Decl: TypeAlias = tuple[str] | tuple[str, list["Decl"]]
+# A declared module and its declared children.
+Tree: TypeAlias = tuple[vq.ModuleIdent, list["Tree"]]
 
-def declare(arena, name, children=()):
+
+def declare(arena: vq.ModelArena, name: str, children: list[Decl] | tuple[()] = ()) -> Tree:
     """Makes module `name` under the tracked one, declares its children inside it, returns (ident, subtree)."""
     module = arena.mk_module(name)
     arena.track_module_at_com_init(module)
@@ -23,7 +29,7 @@ def declare(arena, name, children=()):
     return module, subtree
 
 
-def render(arena, node, indent=0):
+def render(arena: vq.ModelArena, node: Tree, indent: int = 0) -> list[str]:
     module, subtree = node
     lines = [f"{'  ' * indent}{arena.module_verilog_name(module)}  {module!r}"]
     for child in subtree:
@@ -31,7 +37,7 @@ def render(arena, node, indent=0):
     return lines
 
 
-def main(out_dir):
+def main(out_dir: str) -> None:
     arena = vq.ModelArena()
     tree = declare(arena, "soc", [("cpu", [("alu",), ("regfile",)]), ("uart",)])
     arena.set_top_module(tree[0])
@@ -44,5 +50,5 @@ def main(out_dir):
 
 if __name__ == "__main__":
     if len(sys.argv) != 2:
-        sys.exit(__doc__.strip().splitlines()[-1])
+        sys.exit((__doc__ or "").strip().splitlines()[-1])
     main(sys.argv[1])

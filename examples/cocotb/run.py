@@ -22,7 +22,7 @@ sys.path.insert(0, str(HERE.parent))
 import control_flow  # noqa: E402
 
 
-def run(work):
+def run(work: Path) -> int:
     hdl = work / "hdl"
     hdl.mkdir(parents=True, exist_ok=True)
     arena, names = control_flow.describe()
@@ -49,7 +49,7 @@ def run(work):
     return 0 if total > 0 and failed == 0 else 1
 
 
-def main(argv):
+def main(argv: list[str]) -> int:
     if len(argv) > 1:
         return run(Path(argv[1]).resolve())
     with tempfile.TemporaryDirectory() as work:

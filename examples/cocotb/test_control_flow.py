@@ -22,6 +22,7 @@ import json
 import os
 import random
 from pathlib import Path
+from typing import Any
 
 import cocotb
 from cocotb.clock import Clock
@@ -40,13 +41,13 @@ class Reference:
     edge the loop enters the body again and the if picks anew.
     """
 
-    def __init__(self):
+    def __init__(self) -> None:
         self.acc = 0
         self.beats = 0
-        self.branch = None  # the en the if picked by, until its assignment lands
-        self.state = None
+        self.branch: int | None = None  # the en the if picked by, until its assignment lands
+        self.state: str | None = None
 
-    def edge(self, mrst, en, step):
+    def edge(self, mrst: int, en: int, step: int) -> None:
         if mrst:
             self.acc, self.beats, self.state = 0, 0, "started"
         elif self.state == "started":
@@ -60,10 +61,11 @@ class Reference:
 
 
 @cocotb.test()
-async def acc_and_beats_follow_the_reference(dut):
+async def acc_and_beats_follow_the_reference(dut: Any) -> None:
     names = json.loads(Path(os.environ["VELQUIN_NAMES"]).read_text())
     beats = getattr(dut, names["beats"])
-    cocotb.start_soon(Clock(dut.clk, 10, unit="ns").start(start_high=False))
+    # The clock runs from start() on (cocotb 2).
+    Clock(dut.clk, 10, unit="ns").start(start_high=False)
     rng = random.Random(15)
     ref = Reference()
     for cycle in range(CYCLES):

@@ -124,19 +124,77 @@ VQ_ENTRY(arb_get_master_req_wire)
 }  // namespace
 
 PyMethodDef arb_methods[] = {
-    VQ_METHOD(mk_arb, "mk_arb($self, name, policy)", "Make an arbiter in the current module."),
-    VQ_METHOD(arb_add_leaf, "arb_add_leaf($self, arb_i, priority)", "Add a leaf; returns its index."),
+    VQ_METHOD(mk_arb, "mk_arb($self, name, policy)",
+              "Make an arbiter in the tracked module. Leaves request it; each cycle it\n"
+              "grants the requesting leaves of the highest priority, ties settled by policy\n"
+              "(an ArbSamePriPolicy).\n"
+              "\n"
+              "Returns its CcpIdent. Raises ValueError when policy is out of range;\n"
+              "ModelAbort when no module is tracked."),
+    VQ_METHOD(arb_add_leaf, "arb_add_leaf($self, arb_i, priority)",
+              "Add a leaf to the arbiter arb_i at priority (a signed 32-bit int; a larger\n"
+              "number wins). Drive its request with arb_get_leaf_req_wire, read its grant\n"
+              "with arb_get_leaf_ack_wire.\n"
+              "\n"
+              "Returns the leaf's index, counting from 0. Raises ModelAbort when arb_i is\n"
+              "not an arbiter."),
     VQ_METHOD(arb_add_leaf_locked, "arb_add_leaf_locked($self, arb_i, priority, channel)",
-              "Add a leaf whose request (channel 0) or acknowledge (channel 1) is the constant 1."),
-    VQ_METHOD(arb_leaf_count, "arb_leaf_count($self, arb_i)", "Number of leaves."),
-    VQ_METHOD(arb_set_hold, "arb_set_hold($self, arb_i, cond_i, cond_slice=None)", "Set the 1-bit hold signal."),
-    VQ_METHOD(arb_set_reset, "arb_set_reset($self, arb_i, cond_i, cond_slice=None)", "Set the 1-bit reset signal."),
+              "Add a leaf at priority whose request (channel ArbLockedChannel.Req) or\n"
+              "acknowledge (ArbLockedChannel.Ack) is the constant 1.\n"
+              "\n"
+              "Returns the leaf's index. Raises ValueError when channel is out of range;\n"
+              "ModelAbort when arb_i is not an arbiter."),
+    VQ_METHOD(arb_leaf_count, "arb_leaf_count($self, arb_i)",
+              "The number of leaves of the arbiter arb_i, locked ones included.\n"
+              "\n"
+              "Returns an int. Raises ModelAbort when arb_i is not an arbiter."),
+    VQ_METHOD(arb_set_hold, "arb_set_hold($self, arb_i, cond_i, cond_slice=None)",
+              "Set the hold signal of the arbiter arb_i: the pipeline stages serving it\n"
+              "(mk_flow_block_pip) keep their state while cond_i is 1. cond_slice picks a\n"
+              "half-open bit range [start, stop) of cond_i; the signal must be 1 bit wide\n"
+              "after it.\n"
+              "\n"
+              "Returns None. Raises ValueError when the slice does not fit or the signal is\n"
+              "not 1 bit wide; ModelAbort when arb_i is not an arbiter or the signal is set\n"
+              "already."),
+    VQ_METHOD(arb_set_reset, "arb_set_reset($self, arb_i, cond_i, cond_slice=None)",
+              "Set the reset signal of the arbiter arb_i: the pipeline stages serving it\n"
+              "(mk_flow_block_pip) return to their entrance while cond_i is 1. cond_slice\n"
+              "picks a half-open bit range [start, stop) of cond_i; the signal must be 1\n"
+              "bit wide after it.\n"
+              "\n"
+              "Returns None. Raises ValueError when the slice does not fit or the signal is\n"
+              "not 1 bit wide; ModelAbort when arb_i is not an arbiter or the signal is set\n"
+              "already."),
     VQ_METHOD(arb_set_master_ack, "arb_set_master_ack($self, arb_i, src_i, src_slice=None)",
-              "Gate every acknowledge with a 1-bit signal."),
-    VQ_METHOD(arb_lock_master_ack, "arb_lock_master_ack($self, arb_i)", "Set the master acknowledge to constant 1."),
-    VQ_METHOD(arb_get_leaf_req_wire, "arb_get_leaf_req_wire($self, arb_i, idx)", "Request signal of a leaf."),
-    VQ_METHOD(arb_get_leaf_ack_wire, "arb_get_leaf_ack_wire($self, arb_i, idx)", "Acknowledge signal of a leaf."),
-    VQ_METHOD(arb_get_master_req_wire, "arb_get_master_req_wire($self, arb_i)", "The master request wire."),
+              "Grant no leaf of the arbiter arb_i unless src_i is 1 (the master\n"
+              "acknowledge). src_slice picks a half-open bit range [start, stop) of src_i;\n"
+              "the signal must be 1 bit wide after it.\n"
+              "\n"
+              "Returns None. Raises ValueError when the slice does not fit or the signal is\n"
+              "not 1 bit wide; ModelAbort when arb_i is not an arbiter or the master\n"
+              "acknowledge is set already."),
+    VQ_METHOD(arb_lock_master_ack, "arb_lock_master_ack($self, arb_i)",
+              "Make the master acknowledge of the arbiter arb_i the constant 1.\n"
+              "\n"
+              "Returns None. Raises ModelAbort when arb_i is not an arbiter or the master\n"
+              "acknowledge is set already."),
+    VQ_METHOD(arb_get_leaf_req_wire, "arb_get_leaf_req_wire($self, arb_i, idx)",
+              "The 1-bit request signal of leaf idx of the arbiter arb_i; assign it (or\n"
+              "mark it as a port) to request.\n"
+              "\n"
+              "Returns its HcpIdent. Raises ModelAbort when arb_i is not an arbiter or idx\n"
+              "is not below the leaf count."),
+    VQ_METHOD(arb_get_leaf_ack_wire, "arb_get_leaf_ack_wire($self, arb_i, idx)",
+              "The 1-bit grant (acknowledge) signal of leaf idx of the arbiter arb_i; for a\n"
+              "leaf locked on Ack, the constant 1.\n"
+              "\n"
+              "Returns its HcpIdent. Raises ModelAbort when arb_i is not an arbiter or idx\n"
+              "is not below the leaf count."),
+    VQ_METHOD(arb_get_master_req_wire, "arb_get_master_req_wire($self, arb_i)",
+              "The 1-bit master request of the arbiter arb_i: 1 while any leaf requests.\n"
+              "\n"
+              "Returns its HcpIdent. Raises ModelAbort when arb_i is not an arbiter."),
     {nullptr, nullptr, 0, nullptr}};
 
 }  // namespace velquin::py

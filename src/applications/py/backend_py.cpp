@@ -80,12 +80,26 @@ PyObject* emit_py(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObj
 
 PyMethodDef backend_methods[] = {
     VQ_METHOD(emit, "emit($self, output_dir, top_file_name)",
-              "Route signals across modules (once per model) and write one Verilog file per module into the "
-              "existing directory output_dir; the top module's file is named top_file_name.v."),
+              "Route the signals that cross module boundaries through ports and write one\n"
+              "Verilog file per module into output_dir, which must exist: the top module's\n"
+              "file is <top_file_name>.v, every other module's <module_verilog_name>.v.\n"
+              "Prints progress lines starting \"[BackendVerilog] \".\n"
+              "\n"
+              "Returns None. Raises ValueError when output_dir holds NUL or top_file_name\n"
+              "is empty or holds \"/\", \"\\\" or NUL; ModelAbort when no top module is set or a\n"
+              "file cannot be written (files written before stay)."),
     {nullptr, nullptr, 0, nullptr}};
 
 PyType_Slot backend_slots[] = {
-    {Py_tp_doc, const_cast<char*>("BackendVerilog(arena)\n--\n\nVerilog back end; takes the model out of the arena.")},
+    {Py_tp_doc,
+     const_cast<char*>("BackendVerilog(arena)\n--\n\n"
+                       "The Verilog back end. It takes the whole model out of the ModelArena\n"
+                       "arena, which is left empty as if new: read module_verilog_name and\n"
+                       "hcp_verilog_name before. Usable only from the thread that made it.\n"
+                       "\n"
+                       "Raises TypeError when arena is not a ModelArena; RuntimeError when the\n"
+                       "arena is in use by a running call; ModelAbort while an array read or\n"
+                       "write of the arena is running.")},
     {Py_tp_new, reinterpret_cast<void*>(backend_new)},
     {Py_tp_dealloc, reinterpret_cast<void*>(backend_dealloc)},
     {Py_tp_methods, backend_methods},

@@ -117,17 +117,55 @@ VQ_ENTRY(gen_rotate_right)
 
 PyMethodDef comb_methods[] = {
     VQ_METHOD(gen_mux,
-              "gen_mux($self, name, cond_i, cond_slice, if_true, if_false, true_slice=None, false_slice=None, "
-              "width=None)",
-              "A wire driven by if_true when the condition is 1, else by if_false (signals or ints)."),
+              "gen_mux($self, name, cond_i, cond_slice, if_true, if_false, true_slice=None, "
+              "false_slice=None, width=None)",
+              "Make a wire that carries if_true when the condition (bits cond_slice of\n"
+              "cond_i, a half-open range [start, stop) that must be 1 bit) is 1, else\n"
+              "if_false. A branch is a signal, optionally cut by true_slice or false_slice,\n"
+              "or an int (a constant \"<name>_c\"). The wire is width bits wide; None takes\n"
+              "the width of the first signal branch (of its slice, when given). A branch of\n"
+              "another width is zero-extended or cut, with a UserWarning.\n"
+              "\n"
+              "Returns its HcpIdent. Raises ValueError when both branches are ints and\n"
+              "width is None, when the width is below 1, when a slice does not fit or the\n"
+              "condition is not 1 bit; TypeError when a branch is neither an HcpIdent nor\n"
+              "an int."),
     VQ_METHOD(gen_any_of, "gen_any_of($self, name, terms)",
-              "1 when any (signal, slice) term is non-zero; None for a single term."),
+              "Make a 1-bit signal that is 1 when any term is non-zero. terms is a list of\n"
+              "(signal, Slice) pairs; a slice is a half-open bit range [start, stop), an\n"
+              "invalid one (Slice()) the whole signal.\n"
+              "\n"
+              "Returns its HcpIdent; None for exactly one term (nothing is made); a\n"
+              "constant 0 named name for no terms. Raises ValueError when a signal is a\n"
+              "memory or a write port."),
     VQ_METHOD(gen_sum_cnt, "gen_sum_cnt($self, name, bits, width=None)",
-              "The sum of the (signal, slice) terms, wide enough for the largest sum unless width is given."),
+              "Make the sum of bits, a list of (signal, Slice) pairs (a population count\n"
+              "for 1-bit signals); a slice is a half-open bit range [start, stop), an\n"
+              "invalid one (Slice()) the whole signal. The result is width bits wide; None\n"
+              "makes it wide enough for the largest sum.\n"
+              "\n"
+              "Returns its HcpIdent. Raises ValueError for no terms, a width below 1, a\n"
+              "slice that does not fit, or a memory or write-port signal."),
     VQ_METHOD(gen_rotate_left, "gen_rotate_left($self, name, sig_i, sig_slice, amount, width=None)",
-              "The signal rotated left by amount (over its low width bits); None for a rotation by 0."),
+              "Make the bits of sig_i rotated towards the most significant end by amount.\n"
+              "sig_slice picks the half-open bit range [start, stop) rotated; an invalid\n"
+              "one (Slice()) means the whole signal. amount is a signed 64-bit int taken\n"
+              "modulo the range's width, or modulo width when given (1 up to the range's\n"
+              "width); the result is as wide as the range.\n"
+              "\n"
+              "Returns its HcpIdent; None when the rotation reduces to 0 (nothing is made).\n"
+              "Raises ValueError when the slice does not fit, for a bad width, or when\n"
+              "sig_i is a memory or a write port."),
     VQ_METHOD(gen_rotate_right, "gen_rotate_right($self, name, sig_i, sig_slice, amount, width=None)",
-              "The signal rotated right by amount (over its low width bits); None for a rotation by 0."),
+              "Make the bits of sig_i rotated towards the least significant end by amount.\n"
+              "sig_slice picks the half-open bit range [start, stop) rotated; an invalid\n"
+              "one (Slice()) means the whole signal. amount is a signed 64-bit int taken\n"
+              "modulo the range's width, or modulo width when given (1 up to the range's\n"
+              "width); the result is as wide as the range.\n"
+              "\n"
+              "Returns its HcpIdent; None when the rotation reduces to 0 (nothing is made).\n"
+              "Raises ValueError when the slice does not fit, for a bad width, or when\n"
+              "sig_i is a memory or a write port."),
     {nullptr, nullptr, 0, nullptr}};
 
 }  // namespace velquin::py

@@ -18,8 +18,11 @@ VQ_ENTRY(flow_graph_dot)
 
 PyMethodDef control_graph_methods[] = {
     VQ_METHOD(flow_graph_dot, "flow_graph_dot($self, module_i=None)",
-              "The control graph build_flow compiled, as Graphviz DOT text: of the module module_i, or of every "
-              "module (one cluster each) when it is None."),
+              "The control graph that build_flow compiled, as Graphviz DOT text: of\n"
+              "module_i only, or of every module (one cluster each) when module_i is None.\n"
+              "Call it after build_flow and before BackendVerilog takes the model.\n"
+              "\n"
+              "Returns a str. Raises ModelAbort before build_flow."),
     {nullptr, nullptr, 0, nullptr}};
 
 }  // namespace velquin::py

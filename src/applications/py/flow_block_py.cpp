@@ -283,66 +283,232 @@ VQ_ENTRY(get_last_skeleton_flow_block_type)
 
 PyMethodDef flow_block_methods[] = {
     VQ_METHOD(gen_basic_assign, "gen_basic_assign($self, des_i, src, src_slice=None, des_slice=None)",
-              "Assign src (a signal or an int) to des_i in the innermost open flow block."),
+              "Assign src to des_i. The assignment joins the innermost open flow block and\n"
+              "happens when the flow reaches it; with no block open it goes to the top\n"
+              "module (set_top_module) and holds in every cycle, whichever module is\n"
+              "tracked. A register takes the value at the next rising clock edge, a wire at\n"
+              "once. Its priority is this thread's (set_asm_pri_to_manual).\n"
+              "\n"
+              "src is a signal or an int (a constant \"const_c\" as wide as the whole\n"
+              "destination). src_slice and des_slice pick half-open bit ranges\n"
+              "[start, stop); None means the whole signal. A source of another width is\n"
+              "zero-extended or cut, with a UserWarning.\n"
+              "\n"
+              "Returns None. Raises ValueError when a slice does not fit, or src is a\n"
+              "memory or a write port; TypeError when src is neither an HcpIdent nor an\n"
+              "int; ModelAbort when des_i cannot be assigned (a constant, an expression, a\n"
+              "port made by routing, a memory or a state flag) or when no block is open and\n"
+              "no top module is set."),
     VQ_METHOD(mk_flow_block_seq, "mk_flow_block_seq($self, name)",
-              "Make a sequence block: its elements run one after another."),
+              "Make a sequence block: its elements (assignments and blocks) run one after\n"
+              "another, each assignment taking one clock cycle. Open it with\n"
+              "initialize_flow_block, close it with finalize_flow_block.\n"
+              "\n"
+              "Returns its FlowBlockIdent."),
     VQ_METHOD(mk_flow_block_par_auto, "mk_flow_block_par_auto($self, name)",
-              "Make a parallel block whose elements start together; it exits when all are done."),
+              "Make a parallel block: its elements start in the same cycle, and it exits\n"
+              "when all of them are done. Open it with initialize_flow_block, close it with\n"
+              "finalize_flow_block.\n"
+              "\n"
+              "Returns its FlowBlockIdent."),
     VQ_METHOD(mk_flow_block_par_no_sync, "mk_flow_block_par_no_sync($self, name)",
-              "Make a parallel block whose elements start together; it exits with the longest fixed branch, "
-              "else with the first to finish."),
+              "Make a parallel block whose elements start in the same cycle and which does\n"
+              "not wait for all of them: it exits with its longest branch of fixed length,\n"
+              "else with the first branch to finish. Open it with initialize_flow_block,\n"
+              "close it with finalize_flow_block.\n"
+              "\n"
+              "Returns its FlowBlockIdent."),
     VQ_METHOD(mk_flow_block_zync, "mk_flow_block_zync($self, name, arb_i, priority=None, auto_ack=False)",
-              "Make a synchroniser: its assignments fire, and it exits, in the cycle the arbiter grants it."),
+              "Make a synchroniser on the arbiter arb_i: on entry it requests a new leaf of\n"
+              "arb_i at priority (None means 10; a larger number wins) and waits; its\n"
+              "assignments happen, and it exits, in the cycle the leaf is granted. With\n"
+              "auto_ack the leaf is granted at once (its acknowledge is 1).\n"
+              "\n"
+              "Returns its FlowBlockIdent. Raises OverflowError for a priority outside 32\n"
+              "bits; ModelAbort when arb_i is not an arbiter."),
     VQ_METHOD(mk_flow_block_zync_multi, "mk_flow_block_zync_multi($self, name, binds, match_all, priority=None)",
-              "Make a synchroniser over several arbiters, binds being (arb_i, priority, auto_ack, cond_i) tuples; "
-              "granted by all of them with match_all, else by any."),
+              "Make a synchroniser over several arbiters. binds is a list of (arb_i,\n"
+              "priority or None, auto_ack, cond_i or None) tuples, one leaf each; a None\n"
+              "priority is priority (itself None meaning 10); a 1-bit cond_i qualifies that\n"
+              "bind's request and grant. The block proceeds when all binds are granted\n"
+              "(match_all True) or any of them (False).\n"
+              "\n"
+              "Returns its FlowBlockIdent. Raises ValueError for an empty binds or a cond_i\n"
+              "that is not 1 bit; TypeError for a bind that is not a 4-tuple; ModelAbort\n"
+              "when an arb_i is not an arbiter."),
     VQ_METHOD(mk_flow_block_cif, "mk_flow_block_cif($self, name, cond_i, cond_slice=None)",
-              "Make the head of an if-chain that decides in its entry cycle."),
+              "Make the head of a clocked if-chain that tests its condition in its entry\n"
+              "cycle and runs its body when it is 1; follow it with cselif and cselse\n"
+              "blocks. cond_i is a 1-bit signal, or a wider one cut down by cond_slice (a\n"
+              "half-open bit range [start, stop) of it; None means the whole signal).\n"
+              "\n"
+              "Returns its FlowBlockIdent. Raises ValueError when cond_slice does not fit\n"
+              "cond_i or the condition is not 1 bit wide, or when cond_i is a memory or a\n"
+              "write port."),
     VQ_METHOD(mk_flow_block_sif, "mk_flow_block_sif($self, name, cond_i, cond_slice=None)",
-              "Make the head of an if-chain that spends one state deciding."),
+              "Make the head of a clocked if-chain that spends one state testing its\n"
+              "condition, then runs its body when it was 1; follow it with cselif and\n"
+              "cselse blocks. cond_i is a 1-bit signal, or a wider one cut down by\n"
+              "cond_slice (a half-open bit range [start, stop) of it; None means the whole\n"
+              "signal).\n"
+              "\n"
+              "Returns its FlowBlockIdent. Raises ValueError when cond_slice does not fit\n"
+              "cond_i or the condition is not 1 bit wide, or when cond_i is a memory or a\n"
+              "write port."),
     VQ_METHOD(mk_flow_block_cselif, "mk_flow_block_cselif($self, name, cond_i, cond_slice=None)",
-              "Make an elif branch of the pending cif/sif chain."),
+              "Make an elif branch of the cif/sif chain just closed: open it right after\n"
+              "the previous branch. cond_i is a 1-bit signal, or a wider one cut down by\n"
+              "cond_slice (a half-open bit range [start, stop) of it; None means the whole\n"
+              "signal).\n"
+              "\n"
+              "Returns its FlowBlockIdent. Raises ValueError when cond_slice does not fit\n"
+              "cond_i or the condition is not 1 bit wide, or when cond_i is a memory or a\n"
+              "write port. Opening it with no chain pending raises ModelAbort."),
     VQ_METHOD(mk_flow_block_cselse, "mk_flow_block_cselse($self, name)",
-              "Make the else branch of the pending cif/sif chain."),
+              "Make the else branch of the cif/sif chain just closed: open it right after\n"
+              "the previous branch.\n"
+              "\n"
+              "Returns its FlowBlockIdent. Opening it with no chain pending raises\n"
+              "ModelAbort."),
     VQ_METHOD(mk_flow_block_zif, "mk_flow_block_zif($self, name, cond_i, cond_slice=None)",
-              "Make the head of a zero-cycle if-chain: one assignment step of its parent."),
+              "Make the head of a zero-cycle if-chain: its assignments happen in the same\n"
+              "cycle as one assignment step of the enclosing block, guarded by the\n"
+              "condition; follow it with zelif and zelse blocks. cond_i is a 1-bit signal,\n"
+              "or a wider one cut down by cond_slice (a half-open bit range [start, stop)\n"
+              "of it; None means the whole signal).\n"
+              "\n"
+              "Returns its FlowBlockIdent. Raises ValueError when cond_slice does not fit\n"
+              "cond_i or the condition is not 1 bit wide, or when cond_i is a memory or a\n"
+              "write port."),
     VQ_METHOD(mk_flow_block_zelif, "mk_flow_block_zelif($self, name, cond_i, cond_slice=None)",
-              "Make an elif branch of the pending zif chain."),
-    VQ_METHOD(mk_flow_block_zelse, "mk_flow_block_zelse($self, name)", "Make the else branch of the pending zif chain."),
+              "Make an elif branch of the zif chain just closed. cond_i is a 1-bit signal,\n"
+              "or a wider one cut down by cond_slice (a half-open bit range [start, stop)\n"
+              "of it; None means the whole signal).\n"
+              "\n"
+              "Returns its FlowBlockIdent. Raises ValueError when cond_slice does not fit\n"
+              "cond_i or the condition is not 1 bit wide, or when cond_i is a memory or a\n"
+              "write port. Opening it with no chain pending raises ModelAbort."),
+    VQ_METHOD(mk_flow_block_zelse, "mk_flow_block_zelse($self, name)",
+              "Make the else branch of the zif chain just closed.\n"
+              "\n"
+              "Returns its FlowBlockIdent. Opening it with no chain pending raises\n"
+              "ModelAbort."),
     VQ_METHOD(mk_flow_block_zstate, "mk_flow_block_zstate($self, name, state_i)",
-              "Make a zero-cycle switch on state_i: one assignment step of its parent."),
+              "Make a zero-cycle switch on the signal state_i: one assignment step of the\n"
+              "enclosing block, whose zcase blocks inside it pick the assignments for the\n"
+              "value state_i has.\n"
+              "\n"
+              "Returns its FlowBlockIdent."),
     VQ_METHOD(mk_flow_block_zcase, "mk_flow_block_zcase($self, name, match_val)",
-              "Make a case of the enclosing zstate, taken when the selector equals match_val."),
+              "Make a case of the enclosing zstate, taken when the switch signal equals\n"
+              "match_val (a non-negative int).\n"
+              "\n"
+              "Returns its FlowBlockIdent. Raises ValueError for a negative match_val."),
     VQ_METHOD(mk_flow_block_pick, "mk_flow_block_pick($self, name)",
-              "Make a pick: every branch whose condition holds at entry starts; it exits with the branch that ran."),
+              "Make a pick: in its entry cycle every pif branch whose condition is 1 starts\n"
+              "(pidef when none is); it exits with the first branch that finishes, without\n"
+              "waiting for the others.\n"
+              "\n"
+              "Returns its FlowBlockIdent."),
     VQ_METHOD(mk_flow_block_pif, "mk_flow_block_pif($self, name, cond_i, cond_slice=None)",
-              "Make a pick branch taken when its condition holds."),
+              "Make a branch of the enclosing pick, started when its condition is 1 at the\n"
+              "pick's entry. cond_i is a 1-bit signal, or a wider one cut down by\n"
+              "cond_slice (a half-open bit range [start, stop) of it; None means the whole\n"
+              "signal).\n"
+              "\n"
+              "Returns its FlowBlockIdent. Raises ValueError when cond_slice does not fit\n"
+              "cond_i or the condition is not 1 bit wide, or when cond_i is a memory or a\n"
+              "write port."),
     VQ_METHOD(mk_flow_block_pidef, "mk_flow_block_pidef($self, name)",
-              "Make the pick branch taken when no other condition holds."),
+              "Make the default branch of the enclosing pick, started when no pif condition\n"
+              "is 1 at its entry.\n"
+              "\n"
+              "Returns its FlowBlockIdent."),
     VQ_METHOD(mk_flow_block_cwhile, "mk_flow_block_cwhile($self, name, cond_i, cond_slice=None)",
-              "Make a while loop testing its condition in the entry cycle."),
+              "Make a while loop that tests its condition in its entry cycle (no cycle of\n"
+              "its own), runs its body while it is 1 and exits when it is 0. cond_i is a\n"
+              "1-bit signal, or a wider one cut down by cond_slice (a half-open bit range\n"
+              "[start, stop) of it; None means the whole signal).\n"
+              "\n"
+              "Returns its FlowBlockIdent. Raises ValueError when cond_slice does not fit\n"
+              "cond_i or the condition is not 1 bit wide, or when cond_i is a memory or a\n"
+              "write port."),
     VQ_METHOD(mk_flow_block_swhile, "mk_flow_block_swhile($self, name, cond_i, cond_slice=None)",
-              "Make a while loop testing its condition in a state of its own."),
+              "Make a while loop that spends one state on each test of its condition, runs\n"
+              "its body while it is 1 and exits when it is 0. cond_i is a 1-bit signal, or\n"
+              "a wider one cut down by cond_slice (a half-open bit range [start, stop) of\n"
+              "it; None means the whole signal).\n"
+              "\n"
+              "Returns its FlowBlockIdent. Raises ValueError when cond_slice does not fit\n"
+              "cond_i or the condition is not 1 bit wide, or when cond_i is a memory or a\n"
+              "write port."),
     VQ_METHOD(mk_flow_block_do_while, "mk_flow_block_do_while($self, name, cond_i, cond_slice=None)",
-              "Make a do-while loop: the body, then again while the condition holds."),
+              "Make a do-while loop: it runs its body, then again while the condition is 1.\n"
+              "cond_i is a 1-bit signal, or a wider one cut down by cond_slice (a half-open\n"
+              "bit range [start, stop) of it; None means the whole signal).\n"
+              "\n"
+              "Returns its FlowBlockIdent. Raises ValueError when cond_slice does not fit\n"
+              "cond_i or the condition is not 1 bit wide, or when cond_i is a memory or a\n"
+              "write port."),
     VQ_METHOD(mk_flow_block_counter_loop, "mk_flow_block_counter_loop($self, name, last_loop_cnt)",
-              "Make a loop that runs its body last_loop_cnt times."),
+              "Make a loop that runs its body last_loop_cnt times (at least 1).\n"
+              "\n"
+              "Returns its FlowBlockIdent. Raises ModelAbort when last_loop_cnt is not\n"
+              "positive."),
     VQ_METHOD(mk_flow_block_scwait, "mk_flow_block_scwait($self, name, cond_i, cond_slice=None)",
-              "Make a wait that holds the flow until the condition is 1."),
+              "Make a wait that holds the flow, one cycle at a time, until the condition is\n"
+              "1. It has no body. cond_i is a 1-bit signal, or a wider one cut down by\n"
+              "cond_slice (a half-open bit range [start, stop) of it; None means the whole\n"
+              "signal).\n"
+              "\n"
+              "Returns its FlowBlockIdent. Raises ValueError when cond_slice does not fit\n"
+              "cond_i or the condition is not 1 bit wide, or when cond_i is a memory or a\n"
+              "write port."),
     VQ_METHOD(mk_flow_block_sywait, "mk_flow_block_sywait($self, name, cycle)",
-              "Make a wait that holds the flow for cycle cycles."),
-    VQ_METHOD(mk_flow_block_pip, "mk_flow_block_pip($self, name, arb_i, priority=None, auto_req=False, auto_restart=False)",
-              "Make a pipeline stage serving the arbiter for ever."),
+              "Make a wait that holds the flow for cycle clock cycles (at least 1). It has\n"
+              "no body.\n"
+              "\n"
+              "Returns its FlowBlockIdent. Raises ValueError when cycle is below 1."),
+    VQ_METHOD(mk_flow_block_pip,
+              "mk_flow_block_pip($self, name, arb_i, priority=None, auto_req=False, "
+              "auto_restart=False)",
+              "Make a pipeline stage that serves the arbiter arb_i for ever: it waits until\n"
+              "arb_i's master request is 1, acknowledges it through a new leaf at priority\n"
+              "(None means 10), runs its one body block and comes back; it never exits.\n"
+              "auto_req locks the leaf's request to 1; auto_restart makes the arbiter's\n"
+              "reset (arb_set_reset) also start it again.\n"
+              "\n"
+              "Returns its FlowBlockIdent. Raises ModelAbort when arb_i is not an arbiter."),
     VQ_METHOD(initialize_flow_block, "initialize_flow_block($self, block_i)",
-              "Open the block: later assignments and closed blocks join it."),
+              "Open block_i: later assignments and closed blocks join it until it is\n"
+              "closed. Opening a block other than an elif/else branch ends a pending\n"
+              "if-chain first.\n"
+              "\n"
+              "Returns None."),
     VQ_METHOD(finalize_flow_block, "finalize_flow_block($self, block_i)",
-              "Close the innermost open block and join it to its parent."),
+              "Close block_i, the innermost open block, and join it to the block below it,\n"
+              "or, with none, make it a root block of the module tracked with\n"
+              "track_module_at_flow_init. An if-chain head stays pending for its elif and\n"
+              "else branches.\n"
+              "\n"
+              "Returns None. Raises ModelAbort when no block is open, block_i is not the\n"
+              "innermost one, or a root block has no module tracked for flow."),
     VQ_METHOD(finalize_flow_procedure, "finalize_flow_procedure($self)",
-              "End a flow procedure, closing a pending if-chain."),
+              "End the description of a module's behaviour: close the pending if-chain, if\n"
+              "any, as a root block.\n"
+              "\n"
+              "Returns None. Raises ModelAbort when a block other than a pending chain is\n"
+              "still open."),
     VQ_METHOD(check_flow_block_prefinalize, "check_flow_block_prefinalize($self, block_i)",
-              "Raise ValueError when the block is incomplete."),
+              "Check that block_i is complete for its kind (for example that a sequence has\n"
+              "an element, a pipeline exactly one body block).\n"
+              "\n"
+              "Returns None. Raises ValueError with what is missing."),
     VQ_METHOD(get_last_skeleton_flow_block_type, "get_last_skeleton_flow_block_type($self)",
-              "Type of the innermost open sequence or parallel block (1 when none)."),
+              "The kind of the innermost open sequence or parallel block.\n"
+              "\n"
+              "Returns an int: FlowBlockType.Sequential (0) or Parallel (1); 1 when none is\n"
+              "open."),
     {nullptr, nullptr, 0, nullptr}};
 
 }  // namespace velquin::py

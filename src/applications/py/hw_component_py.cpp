@@ -227,29 +227,107 @@ VQ_ENTRY(get_hw_bit_sz)
 }  // namespace
 
 PyMethodDef hw_component_methods[] = {
-    VQ_METHOD(mk_reg, "mk_reg($self, name, bit_width)", "Make a register."),
-    VQ_METHOD(mk_wire, "mk_wire($self, name, bit_width)", "Make a wire."),
+    VQ_METHOD(mk_reg, "mk_reg($self, name, bit_width)",
+              "Make a register of bit_width bits in the tracked module. It changes at the\n"
+              "rising edge of \"clk\"; give it a reset value with set_reg_reset.\n"
+              "\n"
+              "Returns its HcpIdent. Raises ValueError for a negative bit_width; ModelAbort\n"
+              "when no module is tracked or the name is too long."),
+    VQ_METHOD(mk_wire, "mk_wire($self, name, bit_width)",
+              "Make a wire of bit_width bits in the tracked module, driven combinationally\n"
+              "by its assignments; set_wire_default gives the value it takes when none of\n"
+              "them applies.\n"
+              "\n"
+              "Returns its HcpIdent. Raises ValueError for a negative bit_width; ModelAbort\n"
+              "when no module is tracked or the name is too long."),
     VQ_METHOD(mk_val, "mk_val($self, name, bit_width, init_val)",
-              "Make a constant from an unsigned 64-bit value, cut to the width."),
+              "Make a constant of bit_width bits holding init_val (an unsigned 64-bit int),\n"
+              "cut to the width. mk_val_vv makes wider values.\n"
+              "\n"
+              "Returns its HcpIdent. Raises ValueError for a negative bit_width;\n"
+              "OverflowError when init_val is negative or does not fit 64 bits; ModelAbort\n"
+              "when no module is tracked."),
     VQ_METHOD(mk_val_vv, "mk_val_vv($self, name, bit_width, limbs)",
-              "Make a constant of any width from 64-bit words, least significant first."),
+              "Make a constant of any width from limbs, a list of unsigned 64-bit ints,\n"
+              "least significant first; bits above bit_width are dropped and missing limbs\n"
+              "are 0.\n"
+              "\n"
+              "Returns its HcpIdent. Raises ValueError for a negative bit_width; TypeError\n"
+              "when limbs is not a list of ints; OverflowError for a limb outside 64 bits;\n"
+              "ModelAbort when no module is tracked."),
     VQ_METHOD(mk_mem_blk, "mk_mem_blk($self, name, bit_width, index_width)",
-              "Make a memory of 2**index_width words of bit_width bits."),
+              "Make a memory of 2**index_width words of bit_width bits. It is read and\n"
+              "written only through ports made with mk_mem_ele.\n"
+              "\n"
+              "Returns its HcpIdent. Raises ValueError when index_width is above 1024;\n"
+              "ModelAbort when a width is not positive or no module is tracked."),
     VQ_METHOD(mk_mem_ele, "mk_mem_ele($self, name, master_mem_blk_i, index_ident, bit_width, is_read)",
-              "Make a read or write port of a memory at the address index_ident."),
+              "Make a port of the memory master_mem_blk_i at the address signal\n"
+              "index_ident: a read port (is_read True) is a signal of bit_width bits\n"
+              "carrying the word there; a write port (is_read False) writes the word there\n"
+              "when gen_basic_assign assigns it.\n"
+              "\n"
+              "Returns its HcpIdent. Raises ValueError when index_ident is a memory or a\n"
+              "write port; ModelAbort when bit_width is not positive or no module is\n"
+              "tracked."),
     VQ_METHOD(mk_expression, "mk_expression($self, name, op, a, b, a_slice=None, b_slice=None)",
-              "Make a two-operand expression; an int operand becomes a constant as wide as the other operand."),
+              "Make the expression a op b (op a two-operand LogicOp). It is as wide as\n"
+              "operand a (or a_slice), or 1 bit for a relation or a logical operator.\n"
+              "a_slice and b_slice pick half-open bit ranges [start, stop) of the operands;\n"
+              "None means the whole signal. An int operand becomes a constant \"<name>_c\" as\n"
+              "wide as the whole other operand.\n"
+              "\n"
+              "Returns its HcpIdent. Raises ValueError when op is out of range or not a\n"
+              "two-operand operator, when both operands are ints, when a slice does not fit\n"
+              "its operand, or when an operand is a memory or a write port; TypeError when\n"
+              "an operand is neither an HcpIdent nor an int; ModelAbort when no module is\n"
+              "tracked."),
     VQ_METHOD(mk_expression_single, "mk_expression_single($self, name, op, a, a_slice=None)",
-              "Make a BitwiseInvr or LogicalNot expression."),
+              "Make the one-operand expression op a, op being LogicOp.BitwiseInvr (as wide\n"
+              "as a) or LogicOp.LogicalNot (1 bit). a_slice picks the half-open bit range\n"
+              "[start, stop) of a; None means the whole signal.\n"
+              "\n"
+              "Returns its HcpIdent. Raises ValueError when op is out of range or not one\n"
+              "of the two, when a_slice does not fit a, or when a is a memory or a write\n"
+              "port; ModelAbort when no module is tracked."),
     VQ_METHOD(mk_extend_bit, "mk_extend_bit($self, name, a, c, a_slice=None)",
-              "Make an expression that extends a to c bits."),
-    VQ_METHOD(mark_as_io, "mark_as_io($self, hcp_i, is_input, io_name)", "Make the component a port of the design."),
-    VQ_METHOD(is_marked_as_io, "is_marked_as_io($self, hcp_i)", "True when the component is marked as a port."),
+              "Make an expression that zero-extends a (or its bits a_slice, a half-open\n"
+              "range [start, stop)) to c bits. Use it to keep the carry of a sum: the sum\n"
+              "is as wide as its first operand.\n"
+              "\n"
+              "Returns its HcpIdent. Raises ValueError for a negative c, when a_slice does\n"
+              "not fit a, or when a is a memory or a write port; ModelAbort when no module\n"
+              "is tracked."),
+    VQ_METHOD(mark_as_io, "mark_as_io($self, hcp_i, is_input, io_name)",
+              "Make hcp_i a port of the top module named io_name: an input when is_input is\n"
+              "True, else an output. A signal of a sub-module is routed through the modules\n"
+              "in between.\n"
+              "\n"
+              "Returns None. Raises ValueError when io_name is not a Verilog identifier or\n"
+              "is a reserved word."),
+    VQ_METHOD(is_marked_as_io, "is_marked_as_io($self, hcp_i)",
+              "Whether hcp_i is marked as a port (mark_as_io).\n"
+              "\n"
+              "Returns a bool."),
     VQ_METHOD(set_reg_reset, "set_reg_reset($self, reg_i, reset_val_i)",
-              "Load reset_val_i into the register on module reset."),
+              "Give the register reg_i the reset value reset_val_i (usually a constant from\n"
+              "mk_val): it loads it at a rising edge of \"clk\" while \"mrst\" is 1, whatever\n"
+              "else assigns it.\n"
+              "\n"
+              "Returns None. Raises ValueError when reset_val_i is reg_i itself, a memory\n"
+              "or a write port; ModelAbort when reg_i is not a register or already has a\n"
+              "reset value."),
     VQ_METHOD(set_wire_default, "set_wire_default($self, wire_i, default_val_i)",
-              "The value the wire takes when nothing else drives it."),
-    VQ_METHOD(get_hw_bit_sz, "get_hw_bit_sz($self, hcp_i)", "The component's width in bits."),
+              "Give the wire wire_i the value default_val_i for the cycles in which no\n"
+              "assignment drives it.\n"
+              "\n"
+              "Returns None. Raises ValueError when default_val_i is wire_i itself, a\n"
+              "memory or a write port; ModelAbort when wire_i is not a wire or already has\n"
+              "a default."),
+    VQ_METHOD(get_hw_bit_sz, "get_hw_bit_sz($self, hcp_i)",
+              "The width of hcp_i in bits (1 for a state flag).\n"
+              "\n"
+              "Returns an int. Raises ModelAbort for a memory (use its ports)."),
     {nullptr, nullptr, 0, nullptr}};
 
 }  // namespace velquin::py

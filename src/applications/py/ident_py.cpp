@@ -54,7 +54,9 @@ PyGetSetDef hcp_getset[] = {
     {"clocked", hcp_clocked, nullptr, "True for clocked components.", nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr}};
 PyType_Slot hcp_slots[] = {
-    {Py_tp_doc, const_cast<char*>("Identifier of a hardware component.")},
+    {Py_tp_doc, const_cast<char*>("Identifier of a hardware component: a register, wire, constant, expression,\n"
+                                  "memory, memory port or control register. Returned by ModelArena methods,\n"
+                                  "never made directly; it is a copy, compared by identity, not by value.")},
     {Py_tp_dealloc, reinterpret_cast<void*>(ident_dealloc<HcpIdent>)},
     {Py_tp_repr, reinterpret_cast<void*>(hcp_repr)},
     {Py_tp_getset, hcp_getset},
@@ -71,7 +73,9 @@ PyGetSetDef ccp_getset[] = {
     {"ccp_type", ccp_type, nullptr, "\"ARB\", \"VARRAY\" or \"DCNT\".", nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr}};
 PyType_Slot ccp_slots[] = {
-    {Py_tp_doc, const_cast<char*>("Identifier of a complex component.")},
+    {Py_tp_doc, const_cast<char*>("Identifier of a complex component: an arbiter (mk_arb), an array\n"
+                                  "(mk_varray) or a dynamic counter (mk_dyn_counter). Returned by those\n"
+                                  "methods, never made directly.")},
     {Py_tp_dealloc, reinterpret_cast<void*>(ident_dealloc<CcpIdent>)},
     {Py_tp_repr, reinterpret_cast<void*>(ccp_repr)},
     {Py_tp_getset, ccp_getset},
@@ -89,7 +93,9 @@ PyGetSetDef fb_getset[] = {
     {"block_type", fb_type, nullptr, "Kind text, e.g. \"SEQUENTIAL\".", nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr}};
 PyType_Slot fb_slots[] = {
-    {Py_tp_doc, const_cast<char*>("Identifier of a flow block.")},
+    {Py_tp_doc, const_cast<char*>("Identifier of a flow block, returned by the mk_flow_block_* methods and\n"
+                                  "passed to initialize_flow_block and finalize_flow_block. Never made\n"
+                                  "directly.")},
     {Py_tp_dealloc, reinterpret_cast<void*>(ident_dealloc<FlowBlockIdent>)},
     {Py_tp_repr, reinterpret_cast<void*>(fb_repr)},
     {Py_tp_getset, fb_getset},
@@ -106,7 +112,7 @@ PyGetSetDef mod_getset[] = {
     {"depth_level", mod_depth, nullptr, "Depth of the module in the module tree.", nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr}};
 PyType_Slot mod_slots[] = {
-    {Py_tp_doc, const_cast<char*>("Identifier of a module.")},
+    {Py_tp_doc, const_cast<char*>("Identifier of a module, returned by mk_module. Never made directly.")},
     {Py_tp_dealloc, reinterpret_cast<void*>(ident_dealloc<ModuleIdent>)},
     {Py_tp_repr, reinterpret_cast<void*>(mod_repr)},
     {Py_tp_getset, mod_getset},
@@ -161,10 +167,21 @@ PyGetSetDef slice_getset[] = {
     {nullptr, nullptr, nullptr, nullptr, nullptr}};
 PyMethodDef slice_methods[] = {
     {"is_valid", slice_is_valid, METH_NOARGS,
-     "is_valid($self)\n--\n\nTrue when start >= 0 and start < stop; an invalid slice means the whole signal."},
+     "is_valid($self)\n--\n\n"
+     "Whether the slice is a bit range: start >= 0 and start < stop. A method\n"
+     "given an invalid slice takes the whole signal.\n"
+     "\n"
+     "Returns a bool."},
     {nullptr, nullptr, 0, nullptr}};
 PyType_Slot slice_slots[] = {
-    {Py_tp_doc, const_cast<char*>("Slice(start=..., stop=...)\n--\n\nHalf-open bit range [start, stop).")},
+    {Py_tp_doc,
+     const_cast<char*>("Slice(start=..., stop=...)\n--\n\n"
+                       "Half-open bit range [start, stop) of a signal: Slice(0, 4) is bits 0 to 3.\n"
+                       "An omitted bound is -1. Where a method takes a slice, one that is not\n"
+                       "valid (see is_valid), such as Slice(), means the whole signal.\n"
+                       "\n"
+                       "Raises TypeError for a bound that is not an int, OverflowError for one\n"
+                       "outside 32 bits.")},
     {Py_tp_new, reinterpret_cast<void*>(slice_new)},
     {Py_tp_dealloc, reinterpret_cast<void*>(ident_dealloc<Slice>)},
     {Py_tp_repr, reinterpret_cast<void*>(slice_repr)},

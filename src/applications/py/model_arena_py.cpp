@@ -130,23 +130,74 @@ VQ_ENTRY(build_flow)
 }  // namespace
 
 PyMethodDef model_arena_core_methods[] = {
-    VQ_METHOD(mk_module, "mk_module($self, name)", "Make a module; the tracked module, if any, becomes its parent."),
-    VQ_METHOD(set_top_module, "set_top_module($self, module_i)", "Make the module the root of the design."),
+    VQ_METHOD(mk_module, "mk_module($self, name)",
+              "Make a module named name. When a module is tracked, it becomes the parent\n"
+              "and the new module's depth_level is the depth of the trace stack; the module\n"
+              "is listed under its parent by untrack_module_at_com_init.\n"
+              "\n"
+              "Returns the ModuleIdent. Raises ValueError when name holds \"/\", \"\\\" or NUL;\n"
+              "ModelAbort when the name is too long."),
+    VQ_METHOD(set_top_module, "set_top_module($self, module_i)",
+              "Make module_i the root of the design: build_flow starts from it, emit writes\n"
+              "its file under the caller's name, and assignments made with no flow block\n"
+              "open go to it. Call it before such assignments.\n"
+              "\n"
+              "Returns None. Raises ModelAbort when a top module is already set."),
     VQ_METHOD(track_module_at_com_init, "track_module_at_com_init($self, module_i)",
-              "Push the module while its components are declared."),
+              "Push module_i on the module trace stack while its components and sub-modules\n"
+              "are declared: mk_* calls record into the module on top.\n"
+              "\n"
+              "Returns None."),
     VQ_METHOD(track_module_at_flow_init, "track_module_at_flow_init($self, module_i)",
-              "Push the module while its flow blocks are declared."),
+              "Push module_i on the module trace stack while its behaviour is described:\n"
+              "root flow blocks closed meanwhile belong to it.\n"
+              "\n"
+              "Returns None."),
     VQ_METHOD(untrack_module_at_com_init, "untrack_module_at_com_init($self, module_i)",
-              "Pop the module and list it under its parent."),
-    VQ_METHOD(untrack_module_at_flow_init, "untrack_module_at_flow_init($self, module_i)", "Pop the module."),
-    VQ_METHOD(module_verilog_name, "module_verilog_name($self, module_i)", "The module's name in Verilog."),
-    VQ_METHOD(set_asm_pri_to_auto, "set_asm_pri_to_auto($self)", "User assignments get priority 10."),
+              "Pop module_i from the module trace stack and list it under the module below\n"
+              "it (its parent).\n"
+              "\n"
+              "Returns None. Raises ModelAbort when the stack is empty or module_i is not\n"
+              "on top (the top entry is popped all the same)."),
+    VQ_METHOD(untrack_module_at_flow_init, "untrack_module_at_flow_init($self, module_i)",
+              "Pop module_i from the module trace stack.\n"
+              "\n"
+              "Returns None. Raises ModelAbort when the stack is empty or module_i is not\n"
+              "on top."),
+    VQ_METHOD(module_verilog_name, "module_verilog_name($self, module_i)",
+              "The module's name in the emitted Verilog, \"MODULE_<name>_<global_id>\"; the\n"
+              "top module too, whose file alone is named by emit's caller. Give it to a\n"
+              "simulator that wants the top-level module by name.\n"
+              "\n"
+              "Returns a str."),
+    VQ_METHOD(set_asm_pri_to_auto, "set_asm_pri_to_auto($self)",
+              "Give later user assignments of this thread the default priority 10\n"
+              "(DEFAULT_UE_PRI_USER); mode \"Auto\".\n"
+              "\n"
+              "Returns None."),
     VQ_METHOD(set_asm_pri_to_manual, "set_asm_pri_to_manual($self, priority)",
-              "User assignments get the given priority."),
-    VQ_METHOD(get_asm_pri_mode, "get_asm_pri_mode($self)", "\"Auto\" or \"Manual\"."),
-    VQ_METHOD(get_asm_pri_val, "get_asm_pri_val($self)", "The priority of user assignments."),
+              "Give later user assignments of this thread the priority priority (a signed\n"
+              "32-bit int); mode \"Manual\". When several assignments drive a signal in the\n"
+              "same cycle, the larger priority wins.\n"
+              "\n"
+              "Returns None. Raises OverflowError outside the 32-bit range."),
+    VQ_METHOD(get_asm_pri_mode, "get_asm_pri_mode($self)",
+              "The assignment-priority mode of this thread.\n"
+              "\n"
+              "Returns \"Auto\" or \"Manual\"."),
+    VQ_METHOD(get_asm_pri_val, "get_asm_pri_val($self)",
+              "The priority that user assignments of this thread get now.\n"
+              "\n"
+              "Returns an int (10 in \"Auto\" mode)."),
     VQ_METHOD(build_flow, "build_flow($self)",
-              "Compile the whole design once: clock, reset and start node, then every module's behaviour."),
+              "Compile the whole design once, from the top module down: adds the inputs\n"
+              "\"clk\" and \"mrst\" and the start node to the top module, turns the flow blocks\n"
+              "into state machines and every assignment, reset and default into the logic\n"
+              "that drives its destination.\n"
+              "\n"
+              "Returns None. Raises ModelAbort when no top module is set, a flow block is\n"
+              "still open or incomplete, a module with contents is not in the module tree\n"
+              "(untrack_module_at_com_init lists it), or on a second call."),
     {nullptr, nullptr, 0, nullptr}};
 
 namespace {
@@ -177,7 +228,19 @@ void arena_dealloc(PyObject* self) {
 }
 
 PyType_Slot arena_slots[] = {
-    {Py_tp_doc, const_cast<char*>("ModelArena()\n--\n\nThe design model: modules, components, flow blocks.")},
+    {Py_tp_doc,
+     const_cast<char*>("ModelArena()\n--\n\n"
+                       "The model of one design: its modules, components, flow blocks and\n"
+                       "generators. Describe the design with its methods, compile it with\n"
+                       "build_flow and hand it to BackendVerilog.\n"
+                       "\n"
+                       "Components are recorded in the module on top of the trace stack\n"
+                       "(track_module_at_com_init); making one with no module tracked, or with\n"
+                       "a name too long, raises ModelAbort. Widths are in bits, slices are\n"
+                       "half-open bit ranges (Slice). An argument of the wrong type raises\n"
+                       "TypeError, an int outside its 32- or 64-bit range OverflowError, both\n"
+                       "naming the argument. The arena may only be used from the thread that\n"
+                       "made it (RuntimeError otherwise).")},
     {Py_tp_new, reinterpret_cast<void*>(arena_new)},
     {Py_tp_dealloc, reinterpret_cast<void*>(arena_dealloc)},
     {Py_tp_methods, nullptr},  // filled by the module's exec step from every method family

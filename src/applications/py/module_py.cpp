@@ -34,7 +34,7 @@ int add_type(PyObject* mod, PyType_Spec* spec, PyTypeObject** slot) {
 
 using Members = std::vector<std::pair<const char*, long>>;
 
-int add_enum(PyObject* mod, PyObject* int_enum, const char* name, const Members& members) {
+int add_enum(PyObject* mod, PyObject* int_enum, const char* name, const char* doc, const Members& members) {
   PyRef dict = PyRef::steal(PyDict_New());
   if (!dict) return -1;
   for (const auto& [member, value] : members) {
@@ -43,6 +43,8 @@ int add_enum(PyObject* mod, PyObject* int_enum, const char* name, const Members&
   }
   PyRef e = PyRef::steal(PyObject_CallFunction(int_enum, "sO", name, dict.get()));
   if (!e) return -1;
+  PyRef d = PyRef::steal(PyUnicode_FromString(doc));
+  if (!d || PyObject_SetAttrString(e.get(), "__doc__", d.get()) < 0) return -1;
   return PyModule_AddObjectRef(mod, name, e.get());
 }
 
@@ -70,17 +72,51 @@ int velquin_exec(PyObject* mod) {
   PyRef int_enum = PyRef::steal(PyObject_GetAttrString(enum_mod.get(), "IntEnum"));
   if (!int_enum) return -1;
   if (add_enum(mod, int_enum.get(), "LogicOp",
+               "Operator of an expression (mk_expression, mk_expression_single).\n\n"
+               "Two operands, as wide as the first: BitwiseAnd (&), BitwiseOr (|), BitwiseXor (^),\n"
+               "BitwiseShl (<<), BitwiseShr (>>), ArithPlus (+), ArithMinus (-), ArithMul (*),\n"
+               "ArithDiv (/), ArithDivr (% remainder); the carry of a sum is lost.\n"
+               "Two operands, 1-bit result: LogicalAnd (&&), LogicalOr (||), RelationEq (==),\n"
+               "RelationNeq (!=), RelationLe (<), RelationLeq (<=), RelationGe (>), RelationGeq (>=),\n"
+               "RelationSlt and RelationSgt (signed < and >). Relations other than Slt and Sgt\n"
+               "compare unsigned.\n"
+               "One operand: BitwiseInvr (~), LogicalNot (!).\n"
+               "Not for expressions (refused with ValueError): ExtendBit (use mk_extend_bit),\n"
+               "SliceBit, Assign (use gen_basic_assign) and Dummy.",
                numbered({"BitwiseAnd", "BitwiseOr", "BitwiseXor", "BitwiseInvr", "BitwiseShl", "BitwiseShr",
                          "LogicalAnd", "LogicalOr", "LogicalNot", "RelationEq", "RelationNeq", "RelationLe",
                          "RelationLeq", "RelationGe", "RelationGeq", "RelationSlt", "RelationSgt", "ArithPlus",
                          "ArithMinus", "ArithMul", "ArithDiv", "ArithDivr", "ExtendBit", "SliceBit", "Assign",
                          "Dummy"})) < 0 ||
-      add_enum(mod, int_enum.get(), "ArbSamePriPolicy", numbered({"AckOne", "AckAll", "NotAck"})) < 0 ||
-      add_enum(mod, int_enum.get(), "ArbLockedChannel", numbered({"Req", "Ack"})) < 0 ||
+      add_enum(mod, int_enum.get(), "ArbSamePriPolicy",
+               "What an arbiter (mk_arb) grants when several leaves of the highest priority request.\n\n"
+               "AckOne: exactly one of them, the lowest leaf index.\n"
+               "AckAll: all of them.\n"
+               "NotAck: none of them.",
+               numbered({"AckOne", "AckAll", "NotAck"})) < 0 ||
+      add_enum(mod, int_enum.get(), "ArbLockedChannel",
+               "Which signal of a locked arbiter leaf (arb_add_leaf_locked) is the constant 1.\n\n"
+               "Req: the request (the leaf always asks).\n"
+               "Ack: the acknowledge (the leaf is always granted).",
+               numbered({"Req", "Ack"})) < 0 ||
       add_enum(mod, int_enum.get(), "HwComponentType",
+               "Kind of a hardware component; HcpIdent.hw_type gives the member name as text.\n\n"
+               "REG: register. WIRE: wire. VAL: constant. EXPR: expression. MEM_BLOCK: memory.\n"
+               "MEM_BLOCK_INDEXER: read or write port of a memory. IO_WIRE: port made by routing\n"
+               "a signal across modules. NEST: placeholder of a component in use.\n"
+               "Control registers made by build_flow: SR_ST (state flag), SR_CDWT (condition\n"
+               "wait), SR_CYWT (cycle wait), CNT_REG (loop counter), SR_SY (synchroniser).\n"
+               "mk_varray takes REG or WIRE as the backing of its elements.",
                numbered({"REG", "SR_ST", "SR_CDWT", "SR_CYWT", "CNT_REG", "SR_SY", "WIRE", "NEST", "VAL",
                          "MEM_BLOCK_INDEXER", "EXPR", "IO_WIRE", "MEM_BLOCK"})) < 0 ||
       add_enum(mod, int_enum.get(), "FlowBlockType",
+               "Kind of a flow block, by the mk_flow_block_* call that makes it.\n\n"
+               "Sequential: seq. Parallel: par_auto, par_no_sync. CondIf: cif, sif.\n"
+               "CondElif: cselif, cselse. ZeroCondIf: zif. ZeroCondElif: zelif, zelse.\n"
+               "ZeroSwitch: zstate. ZeroSwitchCase: zcase. WhileLoop: cwhile, swhile.\n"
+               "DoWhile: do_while. CounterLoop: counter_loop. Wait: scwait, sywait.\n"
+               "Pipeline: pip. Zync: zync, zync_multi. Pick: pick. PickIf: pif, pidef.\n"
+               "FlowBlockIdent.block_type gives the kind as upper-case text (\"SEQUENTIAL\").",
                numbered({"Sequential", "Parallel", "CondIf", "CondElif", "ZeroCondIf", "ZeroCondElif",
                          "ZeroSwitch", "ZeroSwitchCase", "WhileLoop", "DoWhile", "CounterLoop", "Wait",
                          "Pipeline", "Zync", "Pick", "PickIf"})) < 0)
@@ -98,9 +134,14 @@ int velquin_exec(PyObject* mod) {
     if (!s || PyList_Append(names.get(), s.get()) < 0) return -1;
   }
   if (PyModule_AddObjectRef(mod, "_ASM_PRIORITY_CONST_NAMES", names.get()) < 0) return -1;
+  if (PyModule_AddStringConstant(mod, "__version__", VELQUIN_VERSION) < 0) return -1;
 
   st->abort_type = PyErr_NewExceptionWithDoc(
-      "_velquin.ModelAbort", "A model rule was violated; the call was abandoned.", PyExc_BaseException, nullptr);
+      "_velquin.ModelAbort",
+      "A model rule was violated; the call was abandoned. The message is also written to\n"
+      "standard error. It derives from BaseException, so `except Exception` does not catch it;\n"
+      "the model is not rolled back.",
+      PyExc_BaseException, nullptr);
   if (st->abort_type == nullptr) return -1;
   return PyModule_AddObjectRef(mod, "ModelAbort", st->abort_type);
 }

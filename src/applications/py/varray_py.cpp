@@ -391,31 +391,121 @@ VQ_ENTRY(dyn_counter_get_reg)
 
 PyMethodDef varray_methods[] = {
     VQ_METHOD(mk_varray, "mk_varray($self, name, shape, fields, backing)",
-              "Make an array of records in the current module; every field of every element is a register "
-              "(backing REG) or a wire (WIRE)."),
-    VQ_METHOD(varray_shape, "varray_shape($self, varray_i)", "The size of each dimension."),
-    VQ_METHOD(varray_fields, "varray_fields($self, varray_i)", "The (name, width) of each field, in order."),
-    VQ_METHOD(varray_is_clocked, "varray_is_clocked($self, varray_i)", "True when the elements are registers."),
+              "Make an array of records in the tracked module. shape lists the size of each\n"
+              "dimension; fields lists (name, width in bits) pairs; every field of every\n"
+              "element is a register (backing HwComponentType.REG) or a wire\n"
+              "(HwComponentType.WIRE).\n"
+              "\n"
+              "Returns its CcpIdent. Raises ValueError when backing is out of range or\n"
+              "neither REG nor WIRE; ModelAbort for an empty shape, a dimension of size 0,\n"
+              "a field width below 1, or when no module is tracked."),
+    VQ_METHOD(varray_shape, "varray_shape($self, varray_i)",
+              "The size of each dimension of the array varray_i.\n"
+              "\n"
+              "Returns a list of ints. Raises ModelAbort when varray_i is not an array."),
+    VQ_METHOD(varray_fields, "varray_fields($self, varray_i)",
+              "The fields of the array varray_i, in order.\n"
+              "\n"
+              "Returns a list of (name, width in bits) tuples. Raises ModelAbort when\n"
+              "varray_i is not an array."),
+    VQ_METHOD(varray_is_clocked, "varray_is_clocked($self, varray_i)",
+              "Whether the elements of the array varray_i are registers.\n"
+              "\n"
+              "Returns a bool. Raises ModelAbort when varray_i is not an array."),
     VQ_METHOD(varray_element_hcp, "varray_element_hcp($self, varray_i, coord, field)",
-              "The component holding one field of one element."),
+              "The component that holds field field of the element at coord (one index per\n"
+              "dimension).\n"
+              "\n"
+              "Returns its HcpIdent. Raises ValueError when coord does not fit the shape or\n"
+              "the array has no such field; ModelAbort when varray_i is not an array."),
     VQ_METHOD(varray_read_field_hcp, "varray_read_field_hcp($self, varray_i, sel, fns, field)",
-              "A signal carrying the selected field; select functions decide reductions."),
+              "A signal carrying field field of the elements that sel selects.\n"
+              "\n"
+              "A selector list has one (kind, ints, signals) tuple per dimension:\n"
+              "(\"static\", [i], []) index i; (\"dyn\", [], [s]) the index signal s; (\"cus\",\n"
+              "[], [e0, e1, ...]) one 1-bit enable per index; (\"reduce\", [], []) every\n"
+              "index, narrowed by the dimension's select function. fns has one entry per\n"
+              "dimension, a callable or None; a \"reduce\" dimension calls its function with\n"
+              "(fields_a, indices_a, fields_b, indices_b, level) for each pair it narrows,\n"
+              "and the function returns (pick_a, extra_fields): a 1-bit signal choosing a,\n"
+              "and (name, signal) pairs to carry along. It may call other methods of this\n"
+              "arena, but not touch this array.\n"
+              "\n"
+              "Returns the HcpIdent of the result. Raises ValueError for a malformed\n"
+              "selector, one that does not fit the array or a \"cus\" one, or a missing\n"
+              "field; TypeError for a misshaped argument or function result; whatever a\n"
+              "select function raises."),
     VQ_METHOD(varray_assign_hcps, "varray_assign_hcps($self, varray_i, sel, sources, expect_clocked)",
-              "Assign sources to the fields of the selected elements."),
+              "Assign sources to the fields of the elements that sel selects, in the open\n"
+              "flow block (or at module level). sources is a list of (field name, source)\n"
+              "pairs, a source being a signal or an int (a constant as wide as the field);\n"
+              "a None name is allowed for a single-field array. A register array needs\n"
+              "expect_clocked True, a wire array False.\n"
+              "\n"
+              "A selector list has one (kind, ints, signals) tuple per dimension:\n"
+              "(\"static\", [i], []) index i; (\"dyn\", [], [s]) the index signal s; (\"cus\",\n"
+              "[], [e0, e1, ...]) one 1-bit enable per index; (\"reduce\", [], []) every\n"
+              "index, narrowed by the dimension's select function.\n"
+              "\n"
+              "Returns None. Raises ValueError for a malformed selector or one that does\n"
+              "not fit the array, or when no source names a field; TypeError when\n"
+              "expect_clocked does not match the backing, for a selector other than\n"
+              "\"static\" on a wire array, or for a None name on an array of several fields.\n"
+              "Sources naming no field are skipped with a UserWarning."),
     VQ_METHOD(varray_assign_v2v, "varray_assign_v2v($self, dst_i, dst_sel, src_i, src_sel, src_fns, expect_clocked)",
-              "Assign a read of one array to the selected elements of another (or the same) array."),
+              "Assign a read of the array src_i (src_sel, with select functions src_fns, as\n"
+              "varray_read_field_hcp) to the elements of dst_i that dst_sel selects; fields\n"
+              "pair by name and width. dst_i may be src_i. expect_clocked is True for a\n"
+              "register destination, False for a wire one.\n"
+              "\n"
+              "A selector list has one (kind, ints, signals) tuple per dimension:\n"
+              "(\"static\", [i], []) index i; (\"dyn\", [], [s]) the index signal s; (\"cus\",\n"
+              "[], [e0, e1, ...]) one 1-bit enable per index; (\"reduce\", [], []) every\n"
+              "index, narrowed by the dimension's select function.\n"
+              "\n"
+              "Returns None. Raises ValueError for a malformed selector or one that does\n"
+              "not fit its array, or when no field pairs; TypeError when expect_clocked\n"
+              "does not match the destination's backing or for a misshaped argument;\n"
+              "whatever a select function raises. Destination fields with no match are\n"
+              "skipped with a UserWarning."),
     VQ_METHOD(varray_reset_field, "varray_reset_field($self, varray_i, field, value)",
-              "Give one field of every element a reset value."),
+              "Give field field of every element of the register array varray_i the reset\n"
+              "value value: a signal, or an int (a constant as wide as the field).\n"
+              "\n"
+              "Returns None. Raises ValueError when the array has no such field; TypeError\n"
+              "for a wire array; ModelAbort when the field already has a reset value."),
     VQ_METHOD(mk_dyn_counter, "mk_dyn_counter($self, name, width)",
-              "Make a counter register whose increments are added up piece by piece."),
+              "Make a counter: a register of width bits whose next value is built up from\n"
+              "increments (dyn_counter_add) and committed with dyn_counter_update.\n"
+              "\n"
+              "Returns its CcpIdent. Raises ValueError when width is below 1; ModelAbort\n"
+              "when no module is tracked."),
     VQ_METHOD(dyn_counter_add,
-              "dyn_counter_add($self, cnt_i, addend_i, addend_slice=None, enable_i=None, enable_slice=None)",
-              "Add an increment, taken while the enable is 1; returns the new current value."),
+              "dyn_counter_add($self, cnt_i, addend_i, addend_slice=None, enable_i=None, "
+              "enable_slice=None)",
+              "Add the increment addend_i (its bits addend_slice, a half-open range\n"
+              "[start, stop); None means the whole signal) to the counter's current value,\n"
+              "taken only while the 1-bit enable_i (or its bits enable_slice) is 1; no\n"
+              "enable means always.\n"
+              "\n"
+              "Returns the HcpIdent of the new current value. Raises ValueError when a\n"
+              "slice does not fit, the enable is not 1 bit, or a signal is a memory or a\n"
+              "write port; ModelAbort when cnt_i is not a counter."),
     VQ_METHOD(dyn_counter_update, "dyn_counter_update($self, cnt_i)",
-              "Assign the sum of the increments to the counter in the open flow scope."),
+              "Assign the counter's current value (the sum of the increments added since\n"
+              "the last update) to its register, in the open flow block or at module level.\n"
+              "\n"
+              "Returns None. Raises ValueError when nothing was added; ModelAbort when\n"
+              "cnt_i is not a counter."),
     VQ_METHOD(dyn_counter_get_now, "dyn_counter_get_now($self, cnt_i)",
-              "The current value: the last sum, or the register when none is pending."),
-    VQ_METHOD(dyn_counter_get_reg, "dyn_counter_get_reg($self, cnt_i)", "The counter register."),
+              "The counter's current value: the last sum of increments, or the register\n"
+              "when none is pending.\n"
+              "\n"
+              "Returns its HcpIdent. Raises ModelAbort when cnt_i is not a counter."),
+    VQ_METHOD(dyn_counter_get_reg, "dyn_counter_get_reg($self, cnt_i)",
+              "The counter's register.\n"
+              "\n"
+              "Returns its HcpIdent. Raises ModelAbort when cnt_i is not a counter."),
     {nullptr, nullptr, 0, nullptr}};
 
 }  // namespace velquin::py

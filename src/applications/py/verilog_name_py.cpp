@@ -16,8 +16,11 @@ VQ_ENTRY(hcp_verilog_name)
 
 PyMethodDef verilog_name_methods[] = {
     VQ_METHOD(hcp_verilog_name, "hcp_verilog_name($self, hcp_i)",
-              "The component's signal name in Verilog: its IO name when routing gave it one, else its global name "
-              "in plain form."),
+              "The signal name of hcp_i in the emitted Verilog: its global name, or for a\n"
+              "port made by routing its port name. Read it before BackendVerilog takes the\n"
+              "model, to find an internal signal in a simulation.\n"
+              "\n"
+              "Returns a str."),
     {nullptr, nullptr, 0, nullptr}};
 
 }  // namespace velquin::py
