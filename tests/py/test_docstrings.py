@@ -50,6 +50,8 @@ def test_enumeration_documents_every_member(label):
     body = body_of(ITEMS[label])
     missing = [m.name for m in ITEMS[label] if m.name not in body]
     assert not missing, f"{label} does not document {missing}"
+    # help() names the module, and pickle finds the class by it.
+    assert ITEMS[label].__module__ == "_velquin"
 
 
 def test_the_walk_sees_every_family():

@@ -45,6 +45,10 @@ int add_enum(PyObject* mod, PyObject* int_enum, const char* name, const char* do
   if (!e) return -1;
   PyRef d = PyRef::steal(PyUnicode_FromString(doc));
   if (!d || PyObject_SetAttrString(e.get(), "__doc__", d.get()) < 0) return -1;
+  // Made by a call from C, the class would name the import machinery as its
+  // module (in help() and repr, and for pickle).
+  PyRef m = PyRef::steal(PyUnicode_FromString("_velquin"));
+  if (!m || PyObject_SetAttrString(e.get(), "__module__", m.get()) < 0) return -1;
   return PyModule_AddObjectRef(mod, name, e.get());
 }
 
