@@ -1,0 +1,366 @@
+"""BackendVerilog.report(): the summary of the files the last emit wrote."""
+
+import json
+import subprocess
+import sys
+
+import pytest
+
+import _velquin as vq
+from verilog_tools import check_verilog
+
+# top reads its own "en" in src and keeps a counter; sink reads src's register
+# (a crossing between siblings); leaf reads its parent's register, holds an
+# IO-marked input and output, so every kind of port appears. Described in a
+# fresh interpreter: identifier numbers, and with them every generated name,
+# are then the same on every run.
+DESIGN = """
+import json
+import sys
+
+import _velquin as vq
+
+arena = vq.ModelArena()
+top = arena.mk_module("top")
+arena.set_top_module(top)
+arena.track_module_at_com_init(top)
+en = arena.mk_wire("en", 1)
+arena.mark_as_io(en, True, "en")
+count = arena.mk_reg("count", 4)
+arena.set_reg_reset(count, arena.mk_val("zero", 4, 0))
+arena.mark_as_io(count, False, "count")
+
+src = arena.mk_module("src")
+arena.track_module_at_com_init(src)
+data = arena.mk_reg("data", 4)
+step = arena.mk_expression("step", vq.LogicOp.ArithPlus, data, en)
+arena.mk_mem_blk("table", 8, 3)
+arena.untrack_module_at_com_init(src)
+
+sink = arena.mk_module("sink")
+arena.track_module_at_com_init(sink)
+copy = arena.mk_reg("copy", 4)
+leaf = arena.mk_module("leaf")
+arena.track_module_at_com_init(leaf)
+seen = arena.mk_reg("seen", 4)
+arena.mark_as_io(seen, False, "seen")
+limit = arena.mk_wire("limit", 4)
+arena.mark_as_io(limit, True, "limit")
+masked = arena.mk_expression("masked", vq.LogicOp.BitwiseAnd, copy, limit)
+arena.untrack_module_at_com_init(leaf)
+arena.untrack_module_at_com_init(sink)
+
+arena.gen_basic_assign(count, arena.mk_expression("next", vq.LogicOp.ArithPlus, count, en))
+arena.gen_basic_assign(data, step)
+arena.gen_basic_assign(copy, data)
+arena.gen_basic_assign(seen, masked)
+arena.untrack_module_at_com_init(top)
+arena.build_flow()
+backend = vq.BackendVerilog(arena)
+backend.emit(sys.argv[1], "design")
+with open(sys.argv[2], "w") as f:
+    json.dump(backend.report(), f)
+"""
+
+
+EXPECTED = {"top": "MODULE_top_0",
+            "modules": [{"verilog_name": "MODULE_top_0",
+                         "file_name": "design.v",
+                         "parent": None,
+                         "sub_modules": ["MODULE_src_4", "MODULE_sink_8"],
+                         "registers": {"count": 2, "bits": 5},
+                         "wires": 3,
+                         "constants": 5,
+                         "expressions": 2,
+                         "memories": {"count": 0, "bits": 0},
+                         "update_events": 10,
+                         "ports": [{"name": "count", "direction": "output", "width": 4, "routed": None},
+                                   {"name": "clk", "direction": "input", "width": 1, "routed": None},
+                                   {"name": "mrst", "direction": "input", "width": 1, "routed": None},
+                                   {"name": "en", "direction": "input", "width": 1, "routed": None},
+                                   {"name": "seen", "direction": "output", "width": 4, "routed": None},
+                                   {"name": "limit", "direction": "input", "width": 4, "routed": None}],
+                         "components": [{"name": "count",
+                                         "kind": "Reg",
+                                         "width": 4,
+                                         "verilog_name": "REG_count_2",
+                                         "module": "MODULE_top_0"},
+                                        {"name": "en",
+                                         "kind": "Wire",
+                                         "width": 1,
+                                         "verilog_name": "WIRE_en_1",
+                                         "module": "MODULE_top_0"},
+                                        {"name": "zero",
+                                         "kind": "Val",
+                                         "width": 4,
+                                         "verilog_name": "VAL_zero_3",
+                                         "module": "MODULE_top_0"},
+                                        {"name": "next",
+                                         "kind": "Expression",
+                                         "width": 4,
+                                         "verilog_name": "EXPR_next_14",
+                                         "module": "MODULE_top_0"}]},
+                        {"verilog_name": "MODULE_src_4",
+                         "file_name": "MODULE_src_4.v",
+                         "parent": "MODULE_top_0",
+                         "sub_modules": [],
+                         "registers": {"count": 1, "bits": 4},
+                         "wires": 0,
+                         "constants": 0,
+                         "expressions": 1,
+                         "memories": {"count": 1, "bits": 64},
+                         "update_events": 4,
+                         "ports": [{"name": "IO_WIRE_IO_IN_WIRE_en_1_54",
+                                    "direction": "input",
+                                    "width": 1,
+                                    "routed": {"signal": "WIRE_en_1", "module": "MODULE_top_0"}},
+                                   {"name": "IO_WIRE_IO_IN_WIRE_clk_23_56",
+                                    "direction": "input",
+                                    "width": 1,
+                                    "routed": {"signal": "WIRE_clk_23", "module": "MODULE_top_0"}},
+                                   {"name": "IO_WIRE_IO_OUT_REG_data_5_58",
+                                    "direction": "output",
+                                    "width": 4,
+                                    "routed": {"signal": "REG_data_5", "module": "MODULE_src_4"}}],
+                         "components": [{"name": "data",
+                                         "kind": "Reg",
+                                         "width": 4,
+                                         "verilog_name": "REG_data_5",
+                                         "module": "MODULE_src_4"},
+                                        {"name": "step",
+                                         "kind": "Expression",
+                                         "width": 4,
+                                         "verilog_name": "EXPR_step_6",
+                                         "module": "MODULE_src_4"},
+                                        {"name": "table",
+                                         "kind": "MemBlock",
+                                         "width": 8,
+                                         "verilog_name": "MEM_BLOCK_table_7",
+                                         "module": "MODULE_src_4"}]},
+                        {"verilog_name": "MODULE_sink_8",
+                         "file_name": "MODULE_sink_8.v",
+                         "parent": "MODULE_top_0",
+                         "sub_modules": ["MODULE_leaf_10"],
+                         "registers": {"count": 1, "bits": 4},
+                         "wires": 0,
+                         "constants": 0,
+                         "expressions": 0,
+                         "memories": {"count": 0, "bits": 0},
+                         "update_events": 5,
+                         "ports": [{"name": "IO_WIRE_IO_IN_REG_data_5_60",
+                                    "direction": "input",
+                                    "width": 4,
+                                    "routed": {"signal": "REG_data_5", "module": "MODULE_src_4"}},
+                                   {"name": "IO_WIRE_IO_IN_WIRE_clk_23_62",
+                                    "direction": "input",
+                                    "width": 1,
+                                    "routed": {"signal": "WIRE_clk_23", "module": "MODULE_top_0"}},
+                                   {"name": "IO_WIRE_IO_OUT_REG_seen_11_78",
+                                    "direction": "output",
+                                    "width": 4,
+                                    "routed": {"signal": "REG_seen_11", "module": "MODULE_leaf_10"}},
+                                   {"name": "IO_WIRE_IO_IN_anon_83",
+                                    "direction": "input",
+                                    "width": 4,
+                                    "routed": {"signal": "limit", "module": "MODULE_top_0"}}],
+                         "components": [{"name": "copy",
+                                         "kind": "Reg",
+                                         "width": 4,
+                                         "verilog_name": "REG_copy_9",
+                                         "module": "MODULE_sink_8"}]},
+                        {"verilog_name": "MODULE_leaf_10",
+                         "file_name": "MODULE_leaf_10.v",
+                         "parent": "MODULE_sink_8",
+                         "sub_modules": [],
+                         "registers": {"count": 1, "bits": 4},
+                         "wires": 1,
+                         "constants": 1,
+                         "expressions": 1,
+                         "memories": {"count": 0, "bits": 0},
+                         "update_events": 7,
+                         "ports": [{"name": "IO_WIRE_IO_IN_REG_copy_9_64",
+                                    "direction": "input",
+                                    "width": 4,
+                                    "routed": {"signal": "REG_copy_9", "module": "MODULE_sink_8"}},
+                                   {"name": "IO_WIRE_IO_IN_WIRE_clk_23_66",
+                                    "direction": "input",
+                                    "width": 1,
+                                    "routed": {"signal": "WIRE_clk_23", "module": "MODULE_top_0"}},
+                                   {"name": "IO_WIRE_IO_OUT_REG_seen_11_76",
+                                    "direction": "output",
+                                    "width": 4,
+                                    "routed": {"signal": "REG_seen_11", "module": "MODULE_leaf_10"}},
+                                   {"name": "IO_WIRE_IO_IN_anon_85",
+                                    "direction": "input",
+                                    "width": 4,
+                                    "routed": {"signal": "limit", "module": "MODULE_top_0"}}],
+                         "components": [{"name": "seen",
+                                         "kind": "Reg",
+                                         "width": 4,
+                                         "verilog_name": "REG_seen_11",
+                                         "module": "MODULE_leaf_10"},
+                                        {"name": "limit",
+                                         "kind": "Wire",
+                                         "width": 4,
+                                         "verilog_name": "WIRE_limit_12",
+                                         "module": "MODULE_leaf_10"},
+                                        {"name": "masked",
+                                         "kind": "Expression",
+                                         "width": 4,
+                                         "verilog_name": "EXPR_masked_13",
+                                         "module": "MODULE_leaf_10"}]}]}
+
+
+def test_report_of_a_hierarchical_design_with_routed_reads(tmp_path):
+    script = tmp_path / "design.py"
+    script.write_text(DESIGN)
+    (tmp_path / "out").mkdir()
+    subprocess.run([sys.executable, str(script), str(tmp_path / "out"), str(tmp_path / "report.json")],
+                   check=True, capture_output=True)
+    assert json.loads((tmp_path / "report.json").read_text()) == EXPECTED
+    check_verilog(tmp_path / "out", "design")
+
+
+def open_top(arena):
+    """A top module, set and tracked at the component stage."""
+    top = arena.mk_module("top")
+    arena.set_top_module(top)
+    arena.track_module_at_com_init(top)
+    return top
+
+
+def small_design(arena):
+    """A top module with a counter and one sub-module with a memory; returns the top."""
+    top = open_top(arena)
+    count = arena.mk_reg("count", 8)
+    arena.mark_as_io(count, False, "count")
+    sub = arena.mk_module("sub")
+    arena.track_module_at_com_init(sub)
+    arena.mk_mem_blk("mem", 8, 4)
+    arena.untrack_module_at_com_init(sub)
+    arena.gen_basic_assign(count, arena.mk_expression("next", vq.LogicOp.ArithPlus, count, 1))
+    arena.untrack_module_at_com_init(top)
+    arena.build_flow()
+    return top
+
+
+def test_report_before_a_finished_emit_raises(tmp_path):
+    arena = vq.ModelArena()
+    small_design(arena)
+    backend = vq.BackendVerilog(arena)
+    with pytest.raises(RuntimeError, match="^report: emit has not run$"):
+        backend.report()
+    with pytest.raises(vq.ModelAbort):
+        backend.emit(str(tmp_path / "missing"), "top")
+    with pytest.raises(RuntimeError, match="^report: emit has not run$"):
+        backend.report()
+    backend.emit(str(tmp_path), "top")
+    assert backend.report()["modules"][0]["file_name"] == "top.v"
+    # A failed emit leaves no report of an earlier one behind.
+    with pytest.raises(vq.ModelAbort):
+        backend.emit(str(tmp_path / "missing"), "top")
+    with pytest.raises(RuntimeError, match="^report: emit has not run$"):
+        backend.report()
+
+
+def test_report_follows_the_last_emit(tmp_path):
+    arena = vq.ModelArena()
+    top = small_design(arena)
+    sub_file = f"{arena.module_verilog_name(arena.mk_module('probe'))}.v"  # a name that is in no file
+    backend = vq.BackendVerilog(arena)
+    backend.emit(str(tmp_path), "first")
+    first = backend.report()
+    backend.emit(str(tmp_path), "second")
+    second = backend.report()
+    assert [m["file_name"] for m in first["modules"]][0] == "first.v"
+    assert [m["file_name"] for m in second["modules"]][0] == "second.v"
+    first["modules"][0]["file_name"] = "second.v"
+    assert first == second
+    assert sub_file not in [m["file_name"] for m in second["modules"]]
+    assert second["top"] == f"MODULE_top_{top.global_id}"
+
+
+def plain_values(value):
+    """Whether `value` is built of str, int, list, dict with str keys, and None only."""
+    stack = [value]
+    while stack:
+        v = stack.pop()
+        if isinstance(v, dict):
+            if not all(type(k) is str for k in v):
+                return False
+            stack.extend(v.values())
+        elif isinstance(v, list):
+            stack.extend(v)
+        elif v is not None and type(v) not in (str, int):
+            return False
+    return True
+
+
+def test_report_holds_plain_values_only(tmp_path):
+    arena = vq.ModelArena()
+    small_design(arena)
+    backend = vq.BackendVerilog(arena)
+    backend.emit(str(tmp_path), "top")
+    report = backend.report()
+    assert plain_values(report)
+    assert json.loads(json.dumps(report)) == report
+    # Each call makes new objects: changing one report leaves the next alone.
+    report["modules"].clear()
+    assert backend.report()["modules"]
+
+
+@pytest.mark.parametrize(
+    "memories",
+    [
+        [],
+        [(8, 4)],
+        [(8, 4), (3, 1)],
+        [(1, 63), (1, 63)],  # the sum needs 65 bits
+        [(8, 100), (16, 1024), (5, 64)],
+    ],
+)
+def test_memory_bits_are_exact_at_any_size(tmp_path, memories):
+    arena = vq.ModelArena()
+    top = open_top(arena)
+    for k, (width, index_width) in enumerate(memories):
+        arena.mk_mem_blk(f"m{k}", width, index_width)
+    arena.untrack_module_at_com_init(top)
+    arena.build_flow()
+    backend = vq.BackendVerilog(arena)
+    backend.emit(str(tmp_path), "top")
+    mems = backend.report()["modules"][0]["memories"]
+    assert mems == {"count": len(memories), "bits": sum(w << iw for w, iw in memories)}
+
+
+def test_components_are_those_construction_calls_made(tmp_path):
+    arena = vq.ModelArena()
+    top = open_top(arena)
+    go = arena.mk_wire("go", 1)
+    arena.mark_as_io(go, True, "go")
+    acc = arena.mk_reg("acc", 8)
+    arena.mark_as_io(acc, False, "acc")
+    arb = arena.mk_arb("bus", vq.ArbSamePriPolicy.AckOne)
+    leaf = arena.arb_add_leaf(arb, 1)
+    arena.mark_as_io(arena.arb_get_leaf_req_wire(arb, leaf), True, "req")
+    arena.mark_as_io(arena.arb_get_leaf_ack_wire(arb, leaf), False, "gnt")
+    arena.untrack_module_at_com_init(top)
+    arena.track_module_at_flow_init(top)
+    seq = arena.mk_flow_block_seq("steps")
+    arena.initialize_flow_block(seq)
+    one, two = arena.mk_val("one", 8, 1), arena.mk_val("two", 8, 2)
+    arena.gen_basic_assign(acc, one)
+    arena.gen_basic_assign(acc, two)
+    arena.finalize_flow_block(seq)
+    arena.untrack_module_at_flow_init(top)
+    arena.build_flow()
+    made = {(name, arena.hcp_verilog_name(h)) for name, h in (("go", go), ("acc", acc), ("one", one), ("two", two))}
+    backend = vq.BackendVerilog(arena)
+    backend.emit(str(tmp_path), "top")
+    (module,) = backend.report()["modules"]
+    listed = {(c["name"], c["verilog_name"]) for c in module["components"]}
+    # The arbiter's wires, the sequence's state registers and the build's
+    # clock and reset are the engine's.
+    assert listed == made
+    assert len(module["components"]) == 4
+    assert module["registers"]["count"] > 1
+    check_verilog(tmp_path, "top")
