@@ -1,6 +1,8 @@
 """Every example runs to the end and writes into the output directory it is given."""
 
+import json
 import pathlib
+import re
 import subprocess
 import sys
 
@@ -35,3 +37,50 @@ def test_control_flow_example_draws_its_control_graph(tmp_path):
         assert node in dot
     assert (tmp_path / "control.svg").read_text().lstrip().startswith("<?xml")
     assert (tmp_path / "control_flow.v").exists()
+
+
+def port_declared(header, port):
+    """Whether the port list `header` declares `port` (a report entry) with its direction and width."""
+    kind = "wire" if port["direction"] == "input" else "reg"
+    width = rf"\[{port['width'] - 1}:0\]\s*" if port["width"] > 1 else ""
+    line = rf"^\s*{port['direction']} {kind}\s+{width}{re.escape(port['name'])},?$"
+    return re.search(line, header, re.M) is not None
+
+
+def test_counter_soc_report_matches_its_verilog(tmp_path):
+    example = next(p for p in EXAMPLES if p.stem == "counter_soc")
+    out = subprocess.run([sys.executable, str(example), str(tmp_path)], capture_output=True, text=True, check=True)
+    report = json.loads((tmp_path / "report.json").read_text())
+    files = {m["verilog_name"]: (tmp_path / m["file_name"]).read_text() for m in report["modules"]}
+    assert sorted(m["file_name"] for m in report["modules"]) == sorted(p.name for p in tmp_path.glob("*.v"))
+    assert report["top"] == report["modules"][0]["verilog_name"]
+    for m in report["modules"]:
+        text = files[m["verilog_name"]]
+        header = text[text.index(f"module {m['verilog_name']}(") : text.index(");")]
+        for port in m["ports"]:
+            assert port_declared(header, port), (m["verilog_name"], port)
+            if port["routed"]:
+                assert re.search(rf"\b{port['routed']['signal']}\b", files[port["routed"]["module"]])
+        for c in m["components"]:
+            assert c["module"] == m["verilog_name"]
+            if c["verilog_name"] is None:
+                # A memory write element: the file writes the memory.
+                assert c["kind"] == "MemBlockIndexer"
+                continue
+            assert re.search(rf"\b{c['verilog_name']}\b", text), c
+        for sub in m["sub_modules"]:
+            assert re.search(rf"^{sub}  {sub} \($", text, re.M)
+            assert next(s for s in report["modules"] if s["verilog_name"] == sub)["parent"] == m["verilog_name"]
+    # The size table: a heading and one line per module, in file order.
+    table = out.stdout.splitlines()[-len(report["modules"]) - 1 :]
+    assert table[0].split() == ["module", "registers/bits", "memories/bits", "ports"]
+    for line, m in zip(table[1:], report["modules"]):
+        regs, mems = m["registers"], m["memories"]
+        assert line.split() == [m["verilog_name"], f"{regs['count']}/{regs['bits']}", f"{mems['count']}/{mems['bits']}",
+                                str(len(m["ports"]))]
+    # The design's user components, by name, each in the module it was made in;
+    # "sum_c" is the constant 3 of mk_expression("sum", ..., rd, 3).
+    made = {(c["name"], c["module"].rsplit("_", 1)[0]) for m in report["modules"] for c in m["components"]}
+    assert made == {("en", "MODULE_top"), ("count", "MODULE_top"), ("zero", "MODULE_top"), ("nxt", "MODULE_top"),
+                    ("sum", "MODULE_top"), ("sum_c", "MODULE_top"), ("mem", "MODULE_datapath"), ("wr", "MODULE_datapath"),
+                    ("raddr", "MODULE_datapath"), ("rd", "MODULE_datapath"), ("total", "MODULE_alu")}

@@ -159,7 +159,7 @@ class ReportWriter {
     put(d, kName, PyRef::steal(str_of(c.name)));
     put(d, kKind, PyRef::borrow(kinds_[static_cast<size_t>(c.kind)].get()));
     put(d, kWidth, integer(c.width));
-    put(d, kVerilogName, name(c.verilog_name));
+    put(d, kVerilogName, c.verilog_name ? name(*c.verilog_name) : PyRef::steal(none()));
     put(d, kModule, PyRef::borrow(module_name));
     return d;
   }
@@ -231,8 +231,9 @@ PyMethodDef backend_methods[] = {
               "the module's components), 'ports': [{'name', 'direction' ('input' or 'output'), 'width', 'routed'}] "
               "in port-list order, where 'routed' is None for a top-level IO port, else {'signal', 'module'}: the "
               "Verilog names of the signal the port carries and of the module it lives in, 'components': "
-              "[{'name' (relative), 'kind' (a HwComponentType name), 'width', 'verilog_name', 'module'}] for "
-              "every component a construction call made}}."),
+              "[{'name' (relative), 'kind' (a HwComponentType name), 'width', 'verilog_name' (None for a memory "
+              "write element, which has no signal of its own), 'module'}] for every component a construction call "
+              "made}}."),
     {nullptr, nullptr, 0, nullptr}};
 
 PyType_Slot backend_slots[] = {

@@ -18,6 +18,13 @@ int32_t component_width(const ModelArena& arena, const HcpIdent& id) {
   return arena.hcp_width_of(id);
 }
 
+std::optional<VerilogName> signal_name(ModelArena& arena, const HcpIdent& id) {
+  if (id.hw_type == HwComponentType::MemBlockIndexer &&
+      !arena.mem_eles.get(id.ident_base.arena_handle, id.ident_base.global_id).is_read)
+    return std::nullopt;
+  return arena.take_hcp_vb(id).gen_var_name_vb();
+}
+
 VerilogName module_name(const ModuleIdent& m) { return {m.ident_base.get_abs_name()}; }
 
 // What a port carries. Internal routing and the outward chain of an output
@@ -91,8 +98,7 @@ ModuleReport report_module(ModelArena& arena, const ModuleIdent& id, const Modul
     // included) as user components, and what the engine made for flow
     // control, routing and complex components as internal ones.
     for (const HcpIdent& c : m.user_hcps[static_cast<size_t>(k)])
-      out.components.push_back({c.ident_base.get_rel_name(), t, component_width(arena, c),
-                                arena.take_hcp_vb(c).gen_var_name_vb()});
+      out.components.push_back({c.ident_base.get_rel_name(), t, component_width(arena, c), signal_name(arena, c)});
   }
   // Ports in the order of the file's port list.
   m.for_each_hcp(HwComponentType::IoWire, [&](const HcpIdent& c) {

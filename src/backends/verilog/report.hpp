@@ -47,7 +47,8 @@ struct ComponentReport {
   std::string_view name;  // relative name
   HwComponentType kind = HwComponentType::Reg;
   int32_t width = 0;
-  VerilogName verilog_name;
+  // Empty for a memory write element: the file writes its memory, it has no signal.
+  std::optional<VerilogName> verilog_name;
 };
 
 struct ModuleReport {
