@@ -58,7 +58,7 @@ def run_one(n, cross):
     t0 = time.perf_counter()
     text = json.dumps(report)
     json_s = time.perf_counter() - t0
-    components = sum(len(m["components"]) for m in report["modules"])
+    components = sum(len(m["components"]["names"]) for m in report["modules"])
     print(
         f"N={n:>8} cross 1/{cross:<3} emit {emit_s:7.3f}s {emit_mb:8.1f} MB   "
         f"report {report_s:6.3f}s {report_mb:7.1f} MB ({report_s / emit_s:5.1%} / {report_mb / emit_mb:5.1%} of emit)  "

@@ -89,7 +89,7 @@ def size_table(report):
     for m in report["modules"]:
         regs, mems = m["registers"], m["memories"]
         rows.append((m["verilog_name"], f"{regs['count']}/{regs['bits']}", f"{mems['count']}/{mems['bits']}",
-                     str(len(m["ports"]))))
+                     str(len(m["ports"]["names"]))))
     widths = [max(len(row[i]) for row in rows) for i in range(4)]
     return [f"{row[0]:<{widths[0]}}  " + "  ".join(f"{cell:>{w}}" for cell, w in zip(row[1:], widths[1:]))
             for row in rows]

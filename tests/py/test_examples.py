@@ -39,12 +39,18 @@ def test_control_flow_example_draws_its_control_graph(tmp_path):
     assert (tmp_path / "control_flow.v").exists()
 
 
-def port_declared(header, port):
-    """Whether the port list `header` declares `port` (a report entry) with its direction and width."""
-    kind = "wire" if port["direction"] == "input" else "reg"
-    width = rf"\[{port['width'] - 1}:0\]\s*" if port["width"] > 1 else ""
-    line = rf"^\s*{port['direction']} {kind}\s+{width}{re.escape(port['name'])},?$"
-    return re.search(line, header, re.M) is not None
+def port_declared(header, name, direction, width):
+    """Whether the port list `header` declares the port with its direction and width."""
+    kind = "wire" if direction == "input" else "reg"
+    bits = rf"\[{width - 1}:0\]\s*" if width > 1 else ""
+    return re.search(rf"^\s*{direction} {kind}\s+{bits}{re.escape(name)},?$", header, re.M) is not None
+
+
+def rows(columns):
+    """The entries of a report's columns (equally long lists), one dict each."""
+    keys = list(columns)
+    assert len({len(columns[k]) for k in keys}) <= 1
+    return [dict(zip(keys, values)) for values in zip(*(columns[k] for k in keys))]
 
 
 def test_counter_soc_report_matches_its_verilog(tmp_path):
@@ -57,17 +63,17 @@ def test_counter_soc_report_matches_its_verilog(tmp_path):
     for m in report["modules"]:
         text = files[m["verilog_name"]]
         header = text[text.index(f"module {m['verilog_name']}(") : text.index(");")]
-        for port in m["ports"]:
-            assert port_declared(header, port), (m["verilog_name"], port)
-            if port["routed"]:
-                assert re.search(rf"\b{port['routed']['signal']}\b", files[port["routed"]["module"]])
-        for c in m["components"]:
-            assert c["module"] == m["verilog_name"]
-            if c["verilog_name"] is None:
+        for port in rows(m["ports"]):
+            assert port_declared(header, port["names"], port["directions"], port["widths"]), (m["verilog_name"], port)
+            assert (port["signals"] is None) == (port["signal_modules"] is None)
+            if port["signals"] is not None:
+                assert re.search(rf"\b{port['signals']}\b", files[port["signal_modules"]])
+        for c in rows(m["components"]):
+            if c["verilog_names"] is None:
                 # A memory write element: the file writes the memory.
-                assert c["kind"] == "MemBlockIndexer"
+                assert c["kinds"] == "MemBlockIndexer"
                 continue
-            assert re.search(rf"\b{c['verilog_name']}\b", text), c
+            assert re.search(rf"\b{c['verilog_names']}\b", text), c
         for sub in m["sub_modules"]:
             assert re.search(rf"^{sub}  {sub} \($", text, re.M)
             assert next(s for s in report["modules"] if s["verilog_name"] == sub)["parent"] == m["verilog_name"]
@@ -77,10 +83,11 @@ def test_counter_soc_report_matches_its_verilog(tmp_path):
     for line, m in zip(table[1:], report["modules"]):
         regs, mems = m["registers"], m["memories"]
         assert line.split() == [m["verilog_name"], f"{regs['count']}/{regs['bits']}", f"{mems['count']}/{mems['bits']}",
-                                str(len(m["ports"]))]
+                                str(len(m["ports"]["names"]))]
     # The design's user components, by name, each in the module it was made in;
     # "sum_c" is the constant 3 of mk_expression("sum", ..., rd, 3).
-    made = {(c["name"], c["module"].rsplit("_", 1)[0]) for m in report["modules"] for c in m["components"]}
+    made = {(name, m["verilog_name"].rsplit("_", 1)[0]) for m in report["modules"] for name in m["components"]["names"]}
     assert made == {("en", "MODULE_top"), ("count", "MODULE_top"), ("zero", "MODULE_top"), ("nxt", "MODULE_top"),
-                    ("sum", "MODULE_top"), ("sum_c", "MODULE_top"), ("mem", "MODULE_datapath"), ("wr", "MODULE_datapath"),
-                    ("raddr", "MODULE_datapath"), ("rd", "MODULE_datapath"), ("total", "MODULE_alu")}
+                    ("sum", "MODULE_top"), ("sum_c", "MODULE_top"), ("mem", "MODULE_datapath"),
+                    ("wr", "MODULE_datapath"), ("raddr", "MODULE_datapath"), ("rd", "MODULE_datapath"),
+                    ("total", "MODULE_alu")}

@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 namespace velquin::py {
 namespace {
@@ -82,45 +83,35 @@ PyObject* emit_py(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObj
   return guarded_call("BackendVerilog", obj, *obj->backend, true, emit_args, args, nargs, kwnames, emit_body);
 }
 
-// The report's conversion to plain Python values. Keys, kind names and each
-// module's name are made once and shared by every entry that holds them: a
-// large design has millions of component entries.
+// The report's conversion to plain Python values. Keys, kind names, each
+// module's name and repeated component names are made once and shared by
+// every entry that holds them, and components are columns of a few lists:
+// a large design has millions of components.
 enum Key : uint8_t {
   kTop, kModules, kVerilogName, kFileName, kParent, kSubModules, kRegisters, kCount, kBits, kWires, kConstants,
-  kExpressions, kMemories, kUpdateEvents, kPorts, kName, kDirection, kWidth, kRouted, kSignal, kModule,
-  kComponents, kKind, kInput, kOutput, kKeyCount
+  kExpressions, kMemories, kUpdateEvents, kPorts, kDirections, kSignals, kSignalModules, kComponents, kNames,
+  kKinds, kWidths, kVerilogNames, kInput, kOutput, kKeyCount
 };
 constexpr std::array<const char*, kKeyCount> kKeyText = {
     "top", "modules", "verilog_name", "file_name", "parent", "sub_modules", "registers", "count", "bits", "wires",
-    "constants", "expressions", "memories", "update_events", "ports", "name", "direction", "width", "routed",
-    "signal", "module", "components", "kind", "input", "output"};
+    "constants", "expressions", "memories", "update_events", "ports", "directions", "signals", "signal_modules",
+    "components", "names", "kinds", "widths", "verilog_names", "input", "output"};
 
 class ReportWriter {
  public:
-  ReportWriter() {
+  ReportWriter() : modules_(check(PyList_New(0))) {
     for (int k = 0; k < kKeyCount; ++k) keys_[k] = check(PyUnicode_InternFromString(kKeyText[k]));
     for (int t = 0; t < kHwComponentTypeCount; ++t)
       kinds_[t] = PyRef::steal(str_of(variant_name(static_cast<HwComponentType>(t))));
   }
 
-  PyRef design(const DesignReport& r) {
+  void add_module(const ModuleReport& m) {
     PyRef d = dict();
-    put(d, kTop, name(r.top));
-    PyRef modules = check(PyList_New(static_cast<Py_ssize_t>(r.modules.size())));
-    for (size_t i = 0; i < r.modules.size(); ++i) PyList_SET_ITEM(modules.get(), i, module(r.modules[i]).release());
-    put(d, kModules, std::move(modules));
-    return d;
-  }
-
- private:
-  PyRef module(const ModuleReport& m) {
-    PyRef d = dict();
-    PyRef own_name = name(m.verilog_name);
-    put(d, kVerilogName, PyRef::borrow(own_name.get()));
+    put(d, kVerilogName, PyRef::steal(module_name(m.verilog_name)));
     put(d, kFileName, PyRef::steal(str_of(m.file_name)));
-    put(d, kParent, m.parent ? name(*m.parent) : PyRef::steal(none()));
-    PyRef subs = check(PyList_New(static_cast<Py_ssize_t>(m.sub_modules.size())));
-    for (size_t i = 0; i < m.sub_modules.size(); ++i) PyList_SET_ITEM(subs.get(), i, name(m.sub_modules[i]).release());
+    put(d, kParent, PyRef::steal(m.parent ? module_name(*m.parent) : none()));
+    PyRef subs = list(m.sub_modules.size());
+    for (size_t i = 0; i < m.sub_modules.size(); ++i) PyList_SET_ITEM(subs.get(), i, module_name(m.sub_modules[i]));
     put(d, kSubModules, std::move(subs));
     put(d, kRegisters, size(integer(m.registers.count), integer(m.registers.bits)));
     put(d, kWires, integer(m.wires));
@@ -128,39 +119,54 @@ class ReportWriter {
     put(d, kExpressions, integer(m.expressions));
     put(d, kMemories, size(integer(m.memories), wide(m.memory_bits)));
     put(d, kUpdateEvents, integer(m.update_events));
-    PyRef ports = check(PyList_New(static_cast<Py_ssize_t>(m.ports.size())));
-    for (size_t i = 0; i < m.ports.size(); ++i) PyList_SET_ITEM(ports.get(), i, port(m.ports[i]).release());
-    put(d, kPorts, std::move(ports));
-    PyRef comps = check(PyList_New(static_cast<Py_ssize_t>(m.components.size())));
-    for (size_t i = 0; i < m.components.size(); ++i)
-      PyList_SET_ITEM(comps.get(), i, component(m.components[i], own_name.get()).release());
-    put(d, kComponents, std::move(comps));
+    put(d, kPorts, ports(m.ports));
+    put(d, kComponents, components(m.components));
+    if (PyList_Append(modules_.get(), d.get()) != 0) throw PyErrSet{};
+  }
+
+  PyRef design(VerilogName top) {
+    PyRef d = dict();
+    put(d, kTop, PyRef::steal(module_name(top)));
+    put(d, kModules, std::move(modules_));
     return d;
   }
 
-  PyRef port(const PortReport& p) {
-    PyRef d = dict();
-    put(d, kName, name(p.name));
-    put(d, kDirection, PyRef::borrow(keys_[p.is_input ? kInput : kOutput].get()));
-    put(d, kWidth, integer(p.width));
-    if (p.routed) {
-      PyRef origin = dict();
-      put(origin, kSignal, name(p.routed->signal));
-      put(origin, kModule, name(p.routed->module));
-      put(d, kRouted, std::move(origin));
-    } else {
-      put(d, kRouted, PyRef::steal(none()));
+ private:
+  PyRef components(const std::vector<ComponentReport>& cs) {
+    const size_t n = cs.size();
+    PyRef names = list(n), kinds = list(n), widths = list(n), verilog_names = list(n);
+    for (size_t i = 0; i < n; ++i) {
+      const ComponentReport& c = cs[i];
+      PyList_SET_ITEM(names.get(), i, shared_name(c.name));
+      PyList_SET_ITEM(kinds.get(), i, PyRef::borrow(kinds_[static_cast<size_t>(c.kind)].get()).release());
+      PyList_SET_ITEM(widths.get(), i, integer(c.width).release());
+      PyList_SET_ITEM(verilog_names.get(), i, c.verilog_name ? name(*c.verilog_name).release() : none());
     }
+    PyRef d = dict();
+    put(d, kNames, std::move(names));
+    put(d, kKinds, std::move(kinds));
+    put(d, kWidths, std::move(widths));
+    put(d, kVerilogNames, std::move(verilog_names));
     return d;
   }
 
-  PyRef component(const ComponentReport& c, PyObject* module_name) {
+  PyRef ports(const std::vector<PortReport>& ps) {
+    const size_t n = ps.size();
+    PyRef names = list(n), directions = list(n), widths = list(n), signals = list(n), signal_modules = list(n);
+    for (size_t i = 0; i < n; ++i) {
+      const PortReport& p = ps[i];
+      PyList_SET_ITEM(names.get(), i, name(p.name).release());
+      PyList_SET_ITEM(directions.get(), i, PyRef::borrow(keys_[p.is_input ? kInput : kOutput].get()).release());
+      PyList_SET_ITEM(widths.get(), i, integer(p.width).release());
+      PyList_SET_ITEM(signals.get(), i, p.routed ? name(p.routed->signal).release() : none());
+      PyList_SET_ITEM(signal_modules.get(), i, p.routed ? module_name(p.routed->module) : none());
+    }
     PyRef d = dict();
-    put(d, kName, PyRef::steal(str_of(c.name)));
-    put(d, kKind, PyRef::borrow(kinds_[static_cast<size_t>(c.kind)].get()));
-    put(d, kWidth, integer(c.width));
-    put(d, kVerilogName, c.verilog_name ? name(*c.verilog_name) : PyRef::steal(none()));
-    put(d, kModule, PyRef::borrow(module_name));
+    put(d, kNames, std::move(names));
+    put(d, kDirections, std::move(directions));
+    put(d, kWidths, std::move(widths));
+    put(d, kSignals, std::move(signals));
+    put(d, kSignalModules, std::move(signal_modules));
     return d;
   }
 
@@ -177,6 +183,23 @@ class ReportWriter {
     return PyRef::steal(str_of(buf_));
   }
 
+  // A new reference to the str of a relative name. Designs repeat names
+  // from module to module; the first kNameCache distinct ones are shared.
+  PyObject* shared_name(std::string_view n) {
+    static constexpr size_t kNameCache = 4096;
+    if (auto it = names_.find(n); it != names_.end()) return PyRef::borrow(it->second.get()).release();
+    PyRef s = PyRef::steal(str_of(n));
+    if (names_.size() < kNameCache) names_.emplace(n, PyRef::borrow(s.get()));
+    return s.release();
+  }
+
+  // A new reference to the str of a module's name, one per module.
+  PyObject* module_name(VerilogName n) {
+    auto it = modules_by_name_.find(n.raw);
+    if (it == modules_by_name_.end()) it = modules_by_name_.emplace(n.raw, name(n)).first;
+    return PyRef::borrow(it->second.get()).release();
+  }
+
   static PyRef integer(uint64_t v) { return check(PyLong_FromUnsignedLongLong(v)); }
 
   // Most significant limb first: value = value << 64 | limb.
@@ -191,6 +214,7 @@ class ReportWriter {
   }
 
   static PyRef dict() { return check(PyDict_New()); }
+  static PyRef list(size_t n) { return check(PyList_New(static_cast<Py_ssize_t>(n))); }
 
   void put(const PyRef& d, Key k, PyRef value) {
     if (PyDict_SetItem(d.get(), keys_[k].get(), value.get()) != 0) throw PyErrSet{};
@@ -198,18 +222,31 @@ class ReportWriter {
 
   std::array<PyRef, kKeyCount> keys_;
   std::array<PyRef, kHwComponentTypeCount> kinds_;
+  // Both keyed by views into the name table, which keeps every name.
+  std::unordered_map<std::string_view, PyRef> names_;
+  std::unordered_map<std::string_view, PyRef> modules_by_name_;
+  PyRef modules_;
   std::string buf_;
 };
 
 // report($self)
 const ArgSpec report_args{"report", {}, 0, 0};
 PyObject* report_body(Args&, BackendVerilog& backend) {
-  std::optional<DesignReport> r = backend.report();
-  if (!r) {
+  // The report makes hundreds of thousands of containers and no cycle; the
+  // collector would walk the whole heap again and again meanwhile.
+  struct GcPause {
+    int was_enabled = PyGC_Disable();
+    ~GcPause() {
+      if (was_enabled) PyGC_Enable();
+    }
+  } gc_pause;
+  ReportWriter writer;
+  const std::optional<VerilogName> top = backend.report([&](const ModuleReport& m) { writer.add_module(m); });
+  if (!top) {
     PyErr_SetString(PyExc_RuntimeError, "report: emit has not run");
     throw PyErrSet{};
   }
-  return ReportWriter().design(*r).release();
+  return writer.design(*top).release();
 }
 
 PyObject* report_py(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
@@ -228,12 +265,14 @@ PyMethodDef backend_methods[] = {
               "the top first): {'verilog_name', 'file_name', 'parent' (None for the top), 'sub_modules' (Verilog "
               "names), 'registers': {'count', 'bits'} (control registers included), 'wires', 'constants', "
               "'expressions', 'memories': {'count', 'bits'}, 'update_events' (the events in the update pools of "
-              "the module's components), 'ports': [{'name', 'direction' ('input' or 'output'), 'width', 'routed'}] "
-              "in port-list order, where 'routed' is None for a top-level IO port, else {'signal', 'module'}: the "
-              "Verilog names of the signal the port carries and of the module it lives in, 'components': "
-              "[{'name' (relative), 'kind' (a HwComponentType name), 'width', 'verilog_name' (None for a memory "
-              "write element, which has no signal of its own), 'module'}] for every component a construction call "
-              "made}}."),
+              "the module's components), 'ports', 'components'}}.\n\n"
+              "'ports' holds equally long lists with one entry per port, in port-list order: 'names', "
+              "'directions' ('input' or 'output'), 'widths', and for a port that routing added to carry a signal, "
+              "'signals' and 'signal_modules': the Verilog names of that signal and of the module it lives in "
+              "(None for the top module's IO ports). 'components' holds equally long lists with one entry per "
+              "component a construction call made in the module: 'names' (relative), 'kinds' (HwComponentType "
+              "names), 'widths', 'verilog_names' (None for a memory write element, which has no signal of its "
+              "own). Columns of lists keep a report of millions of components small."),
     {nullptr, nullptr, 0, nullptr}};
 
 PyType_Slot backend_slots[] = {

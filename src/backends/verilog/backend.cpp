@@ -80,9 +80,9 @@ void BackendVerilog::emit(std::string_view output_dir, std::string_view top_file
   emitted_top_file_ = std::string(top_file_name);
 }
 
-std::optional<DesignReport> BackendVerilog::report() {
+std::optional<VerilogName> BackendVerilog::report(const std::function<void(const ModuleReport&)>& on_module) {
   if (!emitted_top_file_) return std::nullopt;
-  return report_design(arena_, *emitted_top_file_);
+  return report_design(arena_, *emitted_top_file_, on_module);
 }
 
 void BackendVerilog::phase_route() {

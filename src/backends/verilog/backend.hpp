@@ -3,6 +3,7 @@
 // writes one file per module into an existing directory.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,10 +22,11 @@ class BackendVerilog {
   explicit BackendVerilog(ModelArena arena) : arena_(std::move(arena)) { arena_.drop_flow_data(); }
 
   void emit(std::string_view output_dir, std::string_view top_file_name);
-  // The summary of the files the last emit wrote; empty until an emit has
-  // finished (and after one that failed). Read from the model on demand:
-  // emission leaves the model as it found it.
-  std::optional<DesignReport> report();
+  // The summary of the files the last emit wrote, one module at a time (see
+  // report_design); returns the top module's name, or nothing, calling
+  // nothing, until an emit has finished (and after one that failed). Read
+  // from the model on demand: emission leaves the model as it found it.
+  std::optional<VerilogName> report(const std::function<void(const ModuleReport&)>& on_module);
 
   ModelArena& arena() { return arena_; }
   RoutingState routing_state() const { return routing_; }

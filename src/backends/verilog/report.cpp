@@ -12,19 +12,6 @@ const MemBlk& mem_blk_of(const ModelArena& arena, const HcpIdent& id) {
   return arena.mem_blks.get(id.ident_base.arena_handle, id.ident_base.global_id);
 }
 
-int32_t component_width(const ModelArena& arena, const HcpIdent& id) {
-  // A memory is no assignment destination; its width is its word's.
-  if (id.hw_type == HwComponentType::MemBlock) return mem_blk_of(arena, id).bit_width;
-  return arena.hcp_width_of(id);
-}
-
-std::optional<VerilogName> signal_name(ModelArena& arena, const HcpIdent& id) {
-  if (id.hw_type == HwComponentType::MemBlockIndexer &&
-      !arena.mem_eles.get(id.ident_base.arena_handle, id.ident_base.global_id).is_read)
-    return std::nullopt;
-  return arena.take_hcp_vb(id).gen_var_name_vb();
-}
-
 VerilogName module_name(const ModuleIdent& m) { return {m.ident_base.get_abs_name()}; }
 
 // What a port carries. Internal routing and the outward chain of an output
@@ -46,15 +33,20 @@ PortOrigin port_origin(ModelArena& arena, const IoWire& port, const ModuleIdent&
   return {{w->port_name()}, module_name(top)};
 }
 
-void count_component(const ModelArena& arena, const HcpIdent& id, ModuleReport& out) {
+// Counts the component, and lists it when the user made it: one lookup.
+void add_component(const ModelArena& arena, const HcpIdent& id, bool listed, ModuleReport& out) {
   if (id.hw_type == HwComponentType::MemBlock) {
     const MemBlk& mem = mem_blk_of(arena, id);
     ++out.memories;
     // 2^index_width words, as declared.
     out.memory_bits.add_shifted(static_cast<uint64_t>(mem.bit_width), static_cast<uint32_t>(mem.index_width));
+    if (listed) out.components.push_back({id.ident_base.get_rel_name(), id.hw_type, mem.bit_width,
+                                          VerilogName{id.ident_base.get_abs_name()}});
     return;
   }
-  out.update_events += arena.get_hcp_assign(id).get_update_pool().size();
+  const HcpRef c = arena.get_hcp_assign(id);
+  const int32_t width = c.get_des_slice().size();
+  out.update_events += c.get_update_pool().size();
   switch (id.hw_type) {
     case HwComponentType::Reg:
     case HwComponentType::StateReg:
@@ -63,42 +55,50 @@ void count_component(const ModelArena& arena, const HcpIdent& id, ModuleReport& 
     case HwComponentType::CntReg:
     case HwComponentType::SyncReg:
       ++out.registers.count;
-      out.registers.bits += static_cast<uint64_t>(arena.hcp_width_of(id));
+      out.registers.bits += static_cast<uint64_t>(width);
       break;
     case HwComponentType::Wire: ++out.wires; break;
     case HwComponentType::Val: ++out.constants; break;
     case HwComponentType::Expression: ++out.expressions; break;
-    // Memory accesses and ports are not counted; ports are listed.
+    // Memory accesses are not counted; ports are listed.
     case HwComponentType::MemBlockIndexer:
     case HwComponentType::IoWire:
     case HwComponentType::MemBlock:
     case HwComponentType::Nest:
       break;
   }
+  if (!listed) return;
+  // Only routing makes IO wires, so a listed component is named by its global name.
+  std::optional<VerilogName> name = VerilogName{id.ident_base.get_abs_name()};
+  if (id.hw_type == HwComponentType::MemBlockIndexer &&
+      !arena.mem_eles.get(id.ident_base.arena_handle, id.ident_base.global_id).is_read)
+    name.reset();
+  out.components.push_back({id.ident_base.get_rel_name(), id.hw_type, width, name});
 }
 
-ModuleReport report_module(ModelArena& arena, const ModuleIdent& id, const ModuleIdent& top,
-                           std::string_view top_file_name) {
+void report_module(ModelArena& arena, const ModuleIdent& id, const ModuleIdent& top, std::string_view top_file_name,
+                   ModuleReport& out) {
   const Module& m = arena.get_module(id);
-  ModuleReport out;
+  // The vectors keep their room from module to module.
   out.verilog_name = module_name(id);
   out.file_name = cat(same_module(id, top) ? std::string(top_file_name) : text_of(out.verilog_name), ".v");
+  out.parent.reset();
   if (!same_module(id, top)) out.parent = module_name(arena.get_parent_module_ident(id));
-  out.sub_modules.reserve(m.sub_modules.size());
+  out.sub_modules.clear();
   for (const ModuleIdent& sub : m.sub_modules) out.sub_modules.push_back(module_name(sub));
-
-  size_t user_count = 0;
-  for (const std::vector<HcpIdent>& list : m.user_hcps) user_count += list.size();
-  out.components.reserve(user_count);
+  out.registers = {};
+  out.wires = out.constants = out.expressions = out.memories = out.update_events = 0;
+  out.memory_bits.limbs.clear();
+  out.ports.clear();
+  out.components.clear();
+  // The model files what a Python construction call made (generators
+  // included) as user components, and what the engine made for flow
+  // control, routing and complex components as internal ones.
   for (int k = 0; k < kHwComponentTypeCount; ++k) {
     const auto t = static_cast<HwComponentType>(k);
     if (t == HwComponentType::Nest) continue;
-    m.for_each_hcp(t, [&](const HcpIdent& c) { count_component(arena, c, out); });
-    // The model files what a Python construction call made (generators
-    // included) as user components, and what the engine made for flow
-    // control, routing and complex components as internal ones.
-    for (const HcpIdent& c : m.user_hcps[static_cast<size_t>(k)])
-      out.components.push_back({c.ident_base.get_rel_name(), t, component_width(arena, c), signal_name(arena, c)});
+    for (const HcpIdent& c : m.internal_hcps[static_cast<size_t>(k)]) add_component(arena, c, false, out);
+    for (const HcpIdent& c : m.user_hcps[static_cast<size_t>(k)]) add_component(arena, c, true, out);
   }
   // Ports in the order of the file's port list.
   m.for_each_hcp(HwComponentType::IoWire, [&](const HcpIdent& c) {
@@ -108,7 +108,6 @@ ModuleReport report_module(ModelArena& arena, const ModuleIdent& id, const Modul
     if (!w.has_port_name()) port.routed = port_origin(arena, w, top);
     out.ports.push_back(port);
   });
-  return out;
 }
 
 }  // namespace
@@ -131,14 +130,17 @@ void WideCount::add_shifted(uint64_t value, uint32_t shift) {
   while (!limbs.empty() && limbs.back() == 0) limbs.pop_back();
 }
 
-DesignReport report_design(ModelArena& arena, std::string_view top_file_name) {
+VerilogName report_design(ModelArena& arena, std::string_view top_file_name,
+                          const std::function<void(const ModuleReport&)>& on_module) {
   if (!arena.top_module) abort_model("report: no top module set");
   const ModuleIdent top = *arena.top_module;
-  DesignReport out{module_name(top), {}};
+  ModuleReport buffer;
   DfsModuleIter modules(top);
-  while (std::optional<ModuleIdent> m = modules.next_module(arena))
-    out.modules.push_back(report_module(arena, *m, top, top_file_name));
-  return out;
+  while (std::optional<ModuleIdent> m = modules.next_module(arena)) {
+    report_module(arena, *m, top, top_file_name, buffer);
+    on_module(buffer);
+  }
+  return module_name(top);
 }
 
 }  // namespace velquin

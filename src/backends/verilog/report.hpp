@@ -1,10 +1,12 @@
 #pragma once
 // A summary of an emitted design, module by module in file order: names,
 // sizes, ports and the components the user made. Names are views into the
-// process-wide name table (which never drops an entry), so the summary of a
-// large design copies no text.
+// process-wide name table (which never drops an entry), and one module's
+// summary is handed over at a time, so the summary of a large design copies
+// no text and holds little at once.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,13 +69,11 @@ struct ModuleReport {
   std::vector<ComponentReport> components;
 };
 
-struct DesignReport {
-  VerilogName top;
-  std::vector<ModuleReport> modules;
-};
-
-// The summary of a routed model whose top module's file is named
-// `top_file_name`.v; reads the model only.
-DesignReport report_design(ModelArena& arena, std::string_view top_file_name);
+// Calls `on_module` with the summary of each module of a routed model, in the
+// order emit writes their files (the top module's is `top_file_name`.v), and
+// returns the top module's name. The summary passed is valid during the call
+// only. Reads the model only.
+VerilogName report_design(ModelArena& arena, std::string_view top_file_name,
+                          const std::function<void(const ModuleReport&)>& on_module);
 
 }  // namespace velquin
