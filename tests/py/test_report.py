@@ -3,11 +3,15 @@
 import json
 import subprocess
 import sys
+from pathlib import Path
 
 import pytest
 
 import _velquin as vq
 from verilog_tools import check_verilog
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "bench"))
+from bench_design import describe_design  # noqa: E402
 
 # top reads its own "en" in src and keeps a counter; sink reads src's register
 # (a crossing between siblings); leaf reads its parent's register, holds an
@@ -17,6 +21,7 @@ from verilog_tools import check_verilog
 DESIGN = """
 import json
 import sys
+from pathlib import Path
 
 import _velquin as vq
 
@@ -299,3 +304,25 @@ def test_components_are_those_construction_calls_made(tmp_path):
     assert sorted(zip(components["names"], components["verilog_names"])) == sorted(made)
     assert module["registers"]["count"] > 1
     check_verilog(tmp_path, "top")
+
+
+def test_report_of_the_benchmark_design(tmp_path):
+    arena, mods, _ = describe_design(vq, 600, 1, regs_per_module=200)
+    names = [arena.module_verilog_name(m) for m, _ in mods]
+    arena.build_flow()
+    backend = vq.BackendVerilog(arena)
+    backend.emit(str(tmp_path), "top")
+    top, *subs = backend.report()["modules"]
+    assert top["sub_modules"] == names
+    assert [m["verilog_name"] for m in subs] == names
+    for m in subs:
+        assert m["registers"] == {"count": 200, "bits": 1600}
+        assert m["expressions"] == 200
+        components = m["components"]
+        assert components["names"] == [f"r{i}" for i in range(200)] + ["e"] * 200
+        assert components["kinds"] == ["Reg"] * 200 + ["Expression"] * 200
+        assert components["widths"] == [8] * 400
+        # Register i reads register i of the next module: 200 outputs, 200
+        # inputs and the clock.
+        directions = m["ports"]["directions"]
+        assert (directions.count("output"), directions.count("input")) == (200, 201)

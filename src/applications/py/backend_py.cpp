@@ -188,15 +188,16 @@ class ReportWriter {
   PyObject* shared_name(std::string_view n) {
     static constexpr size_t kNameCache = 4096;
     if (auto it = names_.find(n); it != names_.end()) return PyRef::borrow(it->second.get()).release();
-    PyRef s = PyRef::steal(str_of(n));
-    if (names_.size() < kNameCache) names_.emplace(n, PyRef::borrow(s.get()));
-    return s.release();
+    PyObject* s = str_of(n);
+    if (names_.size() < kNameCache) names_.emplace(n, PyRef::borrow(s));
+    return s;
   }
 
-  // A new reference to the str of a module's name, one per module.
+  // A new reference to the str of a module's name, one per module (a module
+  // name's text is one name-table entry, so its address names it).
   PyObject* module_name(VerilogName n) {
-    auto it = modules_by_name_.find(n.raw);
-    if (it == modules_by_name_.end()) it = modules_by_name_.emplace(n.raw, name(n)).first;
+    auto it = modules_by_name_.find(n.raw.data());
+    if (it == modules_by_name_.end()) it = modules_by_name_.emplace(n.raw.data(), name(n)).first;
     return PyRef::borrow(it->second.get()).release();
   }
 
@@ -222,9 +223,9 @@ class ReportWriter {
 
   std::array<PyRef, kKeyCount> keys_;
   std::array<PyRef, kHwComponentTypeCount> kinds_;
-  // Both keyed by views into the name table, which keeps every name.
+  // Keyed by views into the name table, which keeps every name.
   std::unordered_map<std::string_view, PyRef> names_;
-  std::unordered_map<std::string_view, PyRef> modules_by_name_;
+  std::unordered_map<const char*, PyRef> modules_by_name_;
   PyRef modules_;
   std::string buf_;
 };
