@@ -326,3 +326,34 @@ def test_report_of_the_benchmark_design(tmp_path):
         # inputs and the clock.
         directions = m["ports"]["directions"]
         assert (directions.count("output"), directions.count("input")) == (200, 201)
+
+
+def test_every_port_of_a_deep_input_names_the_top_port(tmp_path):
+    arena = vq.ModelArena()
+    modules = [open_top(arena)]
+    for i in range(6):
+        modules.append(arena.mk_module(f"m{i}"))
+        arena.track_module_at_com_init(modules[-1])
+    deep = arena.mk_wire("deep", 4)
+    arena.mark_as_io(deep, True, "deep_in")
+    out = arena.mk_reg("out", 4)
+    arena.mark_as_io(out, False, "deep_out")
+    arena.gen_basic_assign(out, deep)
+    for m in reversed(modules):
+        arena.untrack_module_at_com_init(m)
+    arena.build_flow()
+    backend = vq.BackendVerilog(arena)
+    backend.emit(str(tmp_path), "top")
+    top, *chain = backend.report()["modules"]
+    top_name = top["verilog_name"]
+    last = chain[-1]
+    out_name = last["components"]["verilog_names"][last["components"]["names"].index("out")]
+    out_module = last["verilog_name"]
+    for m in chain:
+        ports = m["ports"]
+        carried = sorted(zip(ports["directions"], ports["widths"], ports["signals"], ports["signal_modules"]))
+        # The input mark's chain, the output mark's chain, the clock.
+        assert ("input", 4, "deep_in", top_name) in carried
+        assert ("output", 4, out_name, out_module) in carried
+        assert len(carried) == 3
+    check_verilog(tmp_path, "top")

@@ -1,8 +1,10 @@
 #include "backends/verilog/report.hpp"
 
+#include <unordered_map>
+
 #include "backends/common/graph.hpp"
-#include "common/abort.hpp"
 #include "backends/verilog/hw_component/hcp_base_vb.hpp"
+#include "common/abort.hpp"
 #include "model/model_arena.hpp"
 
 namespace velquin {
@@ -14,23 +16,37 @@ const MemBlk& mem_blk_of(const ModelArena& arena, const HcpIdent& id) {
 
 VerilogName module_name(const ModuleIdent& m) { return {m.ident_base.get_abs_name()}; }
 
+// The origins of the input wires without one met so far, by global id.
+using InputOrigins = std::unordered_map<uint64_t, PortOrigin>;
+
 // What a port carries. Internal routing and the outward chain of an output
 // mark record the origin on every wire. The inward chain of an input mark
 // records none: its wires are driven, each by the one in the parent, from
-// the top module's port, which is where the value comes from.
-PortOrigin port_origin(ModelArena& arena, const IoWire& port, const ModuleIdent& top) {
+// the top module's port, which is where the value comes from. Parents are
+// reported first, so the climb ends at the parent's wire.
+PortOrigin port_origin(ModelArena& arena, const IoWire& port, const ModuleIdent& top, InputOrigins& inputs) {
   if (port.actual_src_signal_i) {
     const HcpIdent& src = *port.actual_src_signal_i;
     return {arena.take_hcp_vb(src).gen_var_name_vb(), module_name(src.parent_module())};
   }
   const IoWire* w = &port;
-  while (!w->has_port_name()) {
+  PortOrigin origin{};
+  while (true) {
+    if (w->has_port_name()) {
+      origin = {{w->port_name()}, module_name(top)};
+      break;
+    }
+    if (auto it = inputs.find(w->ident.ident_base.global_id); it != inputs.end()) {
+      origin = it->second;
+      break;
+    }
     if (!w->agent_src_signal_i || w->agent_src_signal_i->hw_type != HwComponentType::IoWire)
       abort_model("report: an input port without origin is not fed by a port of its parent");
     const HcpIdent& up = *w->agent_src_signal_i;
     w = &arena.io_wires.get(up.ident_base.arena_handle, up.ident_base.global_id);
   }
-  return {{w->port_name()}, module_name(top)};
+  inputs.emplace(port.ident.ident_base.global_id, origin);
+  return origin;
 }
 
 // Counts the component, and lists it when the user made it: one lookup.
@@ -77,7 +93,7 @@ void add_component(const ModelArena& arena, const HcpIdent& id, bool listed, Mod
 }
 
 void report_module(ModelArena& arena, const ModuleIdent& id, const ModuleIdent& top, std::string_view top_file_name,
-                   ModuleReport& out) {
+                   InputOrigins& inputs, ModuleReport& out) {
   const Module& m = arena.get_module(id);
   // The vectors keep their room from module to module.
   out.verilog_name = module_name(id);
@@ -105,7 +121,7 @@ void report_module(ModelArena& arena, const ModuleIdent& id, const ModuleIdent& 
     const HcpBaseVb vb = arena.take_hcp_vb(c);
     const IoWire& w = *vb.io_wire();
     PortReport port{vb.gen_var_name_vb(), w.is_input, w.bit_width, std::nullopt};
-    if (!w.has_port_name()) port.routed = port_origin(arena, w, top);
+    if (!w.has_port_name()) port.routed = port_origin(arena, w, top, inputs);
     out.ports.push_back(port);
   });
 }
@@ -135,9 +151,10 @@ VerilogName report_design(ModelArena& arena, std::string_view top_file_name,
   if (!arena.top_module) abort_model("report: no top module set");
   const ModuleIdent top = *arena.top_module;
   ModuleReport buffer;
+  InputOrigins inputs;
   DfsModuleIter modules(top);
   while (std::optional<ModuleIdent> m = modules.next_module(arena)) {
-    report_module(arena, *m, top, top_file_name, buffer);
+    report_module(arena, *m, top, top_file_name, inputs, buffer);
     on_module(buffer);
   }
   return module_name(top);
