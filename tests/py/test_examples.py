@@ -2,11 +2,11 @@
 
 import json
 import pathlib
-import re
 import subprocess
 import sys
 
 import pytest
+from verilog_tools import check_report
 
 EXAMPLES = sorted((pathlib.Path(__file__).resolve().parents[2] / "examples").glob("*.py"))
 
@@ -39,44 +39,16 @@ def test_control_flow_example_draws_its_control_graph(tmp_path):
     assert (tmp_path / "control_flow.v").exists()
 
 
-def port_declared(header, name, direction, width):
-    """Whether the port list `header` declares the port with its direction and width."""
-    kind = "wire" if direction == "input" else "reg"
-    bits = rf"\[{width - 1}:0\]\s*" if width > 1 else ""
-    return re.search(rf"^\s*{direction} {kind}\s+{bits}{re.escape(name)},?$", header, re.M) is not None
-
-
-def rows(columns):
-    """The entries of a report's columns (equally long lists), one dict each."""
-    keys = list(columns)
-    assert len({len(columns[k]) for k in keys}) <= 1
-    return [dict(zip(keys, values)) for values in zip(*(columns[k] for k in keys))]
-
-
 def test_counter_soc_report_matches_its_verilog(tmp_path):
     example = next(p for p in EXAMPLES if p.stem == "counter_soc")
     out = subprocess.run([sys.executable, str(example), str(tmp_path)], capture_output=True, text=True, check=True)
     report = json.loads((tmp_path / "report.json").read_text())
-    files = {m["verilog_name"]: (tmp_path / m["file_name"]).read_text() for m in report["modules"]}
-    assert sorted(m["file_name"] for m in report["modules"]) == sorted(p.name for p in tmp_path.glob("*.v"))
-    assert report["top"] == report["modules"][0]["verilog_name"]
+    check_report(tmp_path, report)
+    # The write element "wr" has no signal; every other component has one.
     for m in report["modules"]:
-        text = files[m["verilog_name"]]
-        header = text[text.index(f"module {m['verilog_name']}(") : text.index(");")]
-        for port in rows(m["ports"]):
-            assert port_declared(header, port["names"], port["directions"], port["widths"]), (m["verilog_name"], port)
-            assert (port["signals"] is None) == (port["signal_modules"] is None)
-            if port["signals"] is not None:
-                assert re.search(rf"\b{port['signals']}\b", files[port["signal_modules"]])
-        for c in rows(m["components"]):
-            if c["verilog_names"] is None:
-                # A memory write element: the file writes the memory.
-                assert c["kinds"] == "MemBlockIndexer"
-                continue
-            assert re.search(rf"\b{c['verilog_names']}\b", text), c
-        for sub in m["sub_modules"]:
-            assert re.search(rf"^{sub}  {sub} \($", text, re.M)
-            assert next(s for s in report["modules"] if s["verilog_name"] == sub)["parent"] == m["verilog_name"]
+        c = m["components"]
+        unnamed = [n for n, v in zip(c["names"], c["verilog_names"]) if v is None]
+        assert unnamed == (["wr"] if "wr" in c["names"] else [])
     # The size table: a heading and one line per module, in file order.
     table = out.stdout.splitlines()[-len(report["modules"]) - 1 :]
     assert table[0].split() == ["module", "registers/bits", "memories/bits", "ports"]

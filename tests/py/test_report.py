@@ -8,7 +8,7 @@ from pathlib import Path
 import pytest
 
 import _velquin as vq
-from verilog_tools import check_verilog
+from verilog_tools import VerilogToolError, check_report, check_verilog
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "bench"))
 from bench_design import describe_design  # noqa: E402
@@ -357,3 +357,42 @@ def test_every_port_of_a_deep_input_names_the_top_port(tmp_path):
         assert ("output", 4, out_name, out_module) in carried
         assert len(carried) == 3
     check_verilog(tmp_path, "top")
+
+
+def drop_last_port(report):
+    for column in report["modules"][1]["ports"].values():
+        column.pop()
+
+
+def routed_port(report):
+    """Index of the first port of the first sub-module that carries a signal of another sub-module."""
+    ports = report["modules"][1]["ports"]
+    return next(i for i, m in enumerate(ports["signal_modules"]) if m not in (None, report["top"]))
+
+
+SPOILS = {
+    "port renamed": lambda r: r["modules"][1]["ports"]["names"].__setitem__(0, "other"),
+    "port direction": lambda r: r["modules"][1]["ports"]["directions"].reverse(),
+    "port width": lambda r: r["modules"][1]["ports"]["widths"].__setitem__(0, 99),
+    "port missing": drop_last_port,
+    "carried signal elsewhere": lambda r: r["modules"][1]["ports"]["signal_modules"].__setitem__(
+        routed_port(r), r["top"]
+    ),
+    "component not in its file": lambda r: r["modules"][1]["components"]["verilog_names"].__setitem__(0, "REG_r0_1"),
+    "module missing": lambda r: r["modules"].pop(),
+    "wrong parent": lambda r: r["modules"][2].__setitem__("parent", r["modules"][1]["verilog_name"]),
+    "wrong file": lambda r: r["modules"][1].__setitem__("file_name", r["modules"][2]["file_name"]),
+}
+
+
+@pytest.mark.parametrize("spoil", sorted(SPOILS))
+def test_the_report_check_finds_each_mismatch(tmp_path, spoil):
+    arena, _, _ = describe_design(vq, 4, 1, regs_per_module=2)
+    arena.build_flow()
+    backend = vq.BackendVerilog(arena)
+    backend.emit(str(tmp_path), "top")
+    report = backend.report()
+    check_report(tmp_path, report)
+    SPOILS[spoil](report)
+    with pytest.raises(VerilogToolError):
+        check_report(tmp_path, report)
