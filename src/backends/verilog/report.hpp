@@ -58,7 +58,7 @@ struct ModuleReport {
   std::string file_name;
   std::optional<VerilogName> parent;
   std::vector<VerilogName> sub_modules;
-  SizeCount registers;  // every clocked kind: user and control registers
+  SizeCount registers;  // every register kind: the user's and the control registers
   uint64_t wires = 0;
   uint64_t constants = 0;
   uint64_t expressions = 0;
