@@ -6,13 +6,23 @@ top
 
 The top module counts enabled cycles into an 8-bit register, arbitrates two
 request inputs, and exposes the counter, the grants and the ALU result as
-ports. Usage: python examples/counter_soc.py OUTPUT_DIR
+ports. Besides the Verilog it writes the backend's report of the files as
+report.json and prints one line per module: registers and their bits,
+memories and their bits, ports.
+Usage: python examples/counter_soc.py OUTPUT_DIR
 """
 
+from __future__ import annotations
+
+import json
 import os
 import sys
+from typing import TYPE_CHECKING
 
 import _velquin as vq
+
+if TYPE_CHECKING:
+    from _velquin import _Report  # the report's shape, known to the type stub only
 
 
 def describe(arena: vq.ModelArena) -> vq.ModuleIdent:
@@ -66,12 +76,29 @@ def main(argv: list[str]) -> int:
     arena = vq.ModelArena()
     describe(arena)
     arena.build_flow()
-    vq.BackendVerilog(arena).emit(out, "top")
+    backend = vq.BackendVerilog(arena)
+    backend.emit(out, "top")
+    report = backend.report()
+    with open(os.path.join(out, "report.json"), "w") as f:
+        json.dump(report, f, indent=2)
     print(f"Verilog written to {os.path.abspath(out)}:")
     for name in sorted(os.listdir(out)):
         if name.endswith(".v"):
             print("  " + name)
+    print("\n".join(size_table(report)))
     return 0
+
+
+def size_table(report: _Report) -> list[str]:
+    """One line per module, in file order: name, registers/bits, memories/bits, ports."""
+    rows = [("module", "registers/bits", "memories/bits", "ports")]
+    for m in report["modules"]:
+        regs, mems = m["registers"], m["memories"]
+        rows.append((m["verilog_name"], f"{regs['count']}/{regs['bits']}", f"{mems['count']}/{mems['bits']}",
+                     str(len(m["ports"]["names"]))))
+    widths = [max(len(row[i]) for row in rows) for i in range(4)]
+    return [f"{row[0]:<{widths[0]}}  " + "  ".join(f"{cell:>{w}}" for cell, w in zip(row[1:], widths[1:]))
+            for row in rows]
 
 
 if __name__ == "__main__":

@@ -31,7 +31,7 @@ from pathlib import Path
 
 import _velquin as vq
 from _velquin import LogicOp, Slice
-from verilog_tools import compile_verilog, lint_verilog
+from verilog_tools import check_report, compile_verilog, lint_verilog
 
 REFUSALS = (ValueError, TypeError, OverflowError, vq.ModelAbort)
 # Random operands compare a narrow signal with a constant it can never reach,
@@ -397,15 +397,18 @@ class RandomDesign:
 
 
 def run_seed(seed: int, out_dir: Path, lint: bool) -> str:
-    """Describe, build and emit one design and check its Verilog; the outcome as text."""
+    """Describe, build and emit one design and check its Verilog and the backend's report of it;
+    the outcome as text."""
     d = RandomDesign(seed)
     d.describe()
     try:
         d.m.build_flow()
-        vq.BackendVerilog(d.m).emit(str(out_dir), "top")
+        backend = vq.BackendVerilog(d.m)
+        backend.emit(str(out_dir), "top")
     except vq.ModelAbort as e:
         return f"refused at build or emit: {e}"
     compile_verilog(out_dir, "top")
+    check_report(out_dir, backend.report())
     if lint:
         lint_verilog(out_dir, "top", DESIGN_WARNINGS)
     return f"ok ({d.refused} calls refused{', linted' if lint else ''})"

@@ -77,6 +77,7 @@ SIGNATURES = {
     # Verilog backend
     ("BackendVerilog", None): "(arena)",
     ("BackendVerilog", "emit"): "($self, output_dir, top_file_name)",
+    ("BackendVerilog", "report"): "($self)",
     # arbiter
     ("ModelArena", "mk_arb"): "($self, name, policy)",
     ("ModelArena", "arb_add_leaf"): "($self, arb_i, priority)",

@@ -76,6 +76,46 @@ def top_ports(out_dir: str | Path, top: str) -> list[Port]:
     return ports
 
 
+def _mentions(text: str, name: str) -> bool:
+    return re.search(rf"(?<![\w$]){re.escape(name)}(?![\w$])", text) is not None
+
+
+def check_report(out_dir: str | Path, report: dict) -> None:
+    """Check BackendVerilog.report() against the files it describes: one entry per file, each
+    module's ports exactly as its port list declares them, and every Verilog name it lists (signals
+    that ports carry, components, sub-module instances) in the file of its module. Raise
+    VerilogToolError naming every mismatch."""
+    out_dir = Path(out_dir)
+    modules = report["modules"]
+    problems = []
+    files = [p.name for p in verilog_files(out_dir)]
+    if sorted(m["file_name"] for m in modules) != files:
+        problems.append(f"files {sorted(m['file_name'] for m in modules)} listed, {files} written")
+    if report["top"] != modules[0]["verilog_name"] or modules[0]["parent"] is not None:
+        problems.append(f"the first module is not the top {report['top']}")
+    texts = {m["verilog_name"]: (out_dir / m["file_name"]).read_text() for m in modules}
+    parents = {m["verilog_name"]: m["parent"] for m in modules}
+    for m in modules:
+        name, stem, text = m["verilog_name"], m["file_name"].removesuffix(".v"), texts[m["verilog_name"]]
+        if _top_header(out_dir, stem)[0] != name:
+            problems.append(f"{m['file_name']} does not hold module {name}")
+        ports = m["ports"]
+        listed = [Port(n, w, d == "input") for n, d, w in zip(ports["names"], ports["directions"], ports["widths"])]
+        if top_ports(out_dir, stem) != listed:
+            problems.append(f"{name}: ports {listed} listed, {top_ports(out_dir, stem)} declared")
+        for signal, where in zip(ports["signals"], ports["signal_modules"]):
+            if (signal is None) != (where is None) or (signal is not None and not _mentions(texts.get(where, ""), signal)):
+                problems.append(f"{name}: a port carries {signal} of {where}, which is not there")
+        for vname in m["components"]["verilog_names"]:
+            if vname is not None and not _mentions(text, vname):
+                problems.append(f"{name}: component {vname} is not in {m['file_name']}")
+        for sub in m["sub_modules"]:
+            if parents.get(sub) != name or re.search(rf"^{sub}  {sub} \($", text, re.M) is None:
+                problems.append(f"{name}: sub-module {sub} is not instanced there or names another parent")
+    if problems:
+        raise VerilogToolError("report does not match the files:\n" + "\n".join(problems))
+
+
 def _run(cmd: list[str], cwd: str | Path | None = None) -> str:
     proc = subprocess.run(cmd, cwd=cwd, capture_output=True, text=True)
     if proc.returncode != 0:

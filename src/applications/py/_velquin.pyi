@@ -2,7 +2,7 @@
 
 from collections.abc import Callable
 from enum import IntEnum
-from typing import Final, TypeAlias, TypeVar, final
+from typing import Final, TypeAlias, TypedDict, TypeVar, final
 
 _T = TypeVar("_T")
 
@@ -328,7 +328,44 @@ class ModelArena:
         self, name: str, sig_i: HcpIdent, sig_slice: Slice, amount: int, width: int | None = None
     ) -> HcpIdent | None: ...
 
+# The shape of BackendVerilog.report(): plain values, ready for json.dumps.
+class _Size(TypedDict):
+    count: int
+    bits: int
+
+class _Ports(TypedDict):
+    names: list[str]
+    directions: list[str]
+    widths: list[int]
+    signals: list[str | None]
+    signal_modules: list[str | None]
+
+class _Components(TypedDict):
+    names: list[str]
+    kinds: list[str]
+    widths: list[int]
+    verilog_names: list[str | None]
+
+class _ModuleReport(TypedDict):
+    verilog_name: str
+    file_name: str
+    parent: str | None
+    sub_modules: list[str]
+    registers: _Size
+    wires: int
+    constants: int
+    expressions: int
+    memories: _Size
+    update_events: int
+    ports: _Ports
+    components: _Components
+
+class _Report(TypedDict):
+    top: str
+    modules: list[_ModuleReport]
+
 @final
 class BackendVerilog:
     def __new__(cls, arena: ModelArena) -> BackendVerilog: ...
     def emit(self, output_dir: str, top_file_name: str) -> None: ...
+    def report(self) -> _Report: ...

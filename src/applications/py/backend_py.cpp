@@ -3,6 +3,11 @@
 #include "applications/py/model_arena_py.hpp"
 #include "backends/verilog/backend.hpp"
 
+#include <array>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
 namespace velquin::py {
 namespace {
 
@@ -78,6 +83,178 @@ PyObject* emit_py(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObj
   return guarded_call("BackendVerilog", obj, *obj->backend, true, emit_args, args, nargs, kwnames, emit_body);
 }
 
+// The report's conversion to plain Python values. Keys, kind names, each
+// module's name and repeated component names are made once and shared by
+// every entry that holds them, and components are columns of a few lists:
+// a large design has millions of components.
+enum Key : uint8_t {
+  kTop, kModules, kVerilogName, kFileName, kParent, kSubModules, kRegisters, kCount, kBits, kWires, kConstants,
+  kExpressions, kMemories, kUpdateEvents, kPorts, kDirections, kSignals, kSignalModules, kComponents, kNames,
+  kKinds, kWidths, kVerilogNames, kInput, kOutput, kKeyCount
+};
+constexpr std::array<const char*, kKeyCount> kKeyText = {
+    "top", "modules", "verilog_name", "file_name", "parent", "sub_modules", "registers", "count", "bits", "wires",
+    "constants", "expressions", "memories", "update_events", "ports", "directions", "signals", "signal_modules",
+    "components", "names", "kinds", "widths", "verilog_names", "input", "output"};
+
+class ReportWriter {
+ public:
+  ReportWriter() : modules_(check(PyList_New(0))) {
+    for (int k = 0; k < kKeyCount; ++k) keys_[k] = check(PyUnicode_InternFromString(kKeyText[k]));
+    for (int t = 0; t < kHwComponentTypeCount; ++t)
+      kinds_[t] = PyRef::steal(str_of(variant_name(static_cast<HwComponentType>(t))));
+  }
+
+  void add_module(const ModuleReport& m) {
+    PyRef d = dict();
+    put(d, kVerilogName, PyRef::steal(module_name(m.verilog_name)));
+    put(d, kFileName, PyRef::steal(str_of(m.file_name)));
+    put(d, kParent, PyRef::steal(m.parent ? module_name(*m.parent) : none()));
+    PyRef subs = list(m.sub_modules.size());
+    for (size_t i = 0; i < m.sub_modules.size(); ++i) PyList_SET_ITEM(subs.get(), i, module_name(m.sub_modules[i]));
+    put(d, kSubModules, std::move(subs));
+    put(d, kRegisters, size(integer(m.registers.count), integer(m.registers.bits)));
+    put(d, kWires, integer(m.wires));
+    put(d, kConstants, integer(m.constants));
+    put(d, kExpressions, integer(m.expressions));
+    put(d, kMemories, size(integer(m.memories), wide(m.memory_bits)));
+    put(d, kUpdateEvents, integer(m.update_events));
+    put(d, kPorts, ports(m.ports));
+    put(d, kComponents, components(m.components));
+    if (PyList_Append(modules_.get(), d.get()) != 0) throw PyErrSet{};
+  }
+
+  PyRef design(VerilogName top) {
+    PyRef d = dict();
+    put(d, kTop, PyRef::steal(module_name(top)));
+    put(d, kModules, std::move(modules_));
+    return d;
+  }
+
+ private:
+  PyRef components(const std::vector<ComponentReport>& cs) {
+    const size_t n = cs.size();
+    PyRef names = list(n), kinds = list(n), widths = list(n), verilog_names = list(n);
+    for (size_t i = 0; i < n; ++i) {
+      const ComponentReport& c = cs[i];
+      PyList_SET_ITEM(names.get(), i, shared_name(c.name));
+      PyList_SET_ITEM(kinds.get(), i, PyRef::borrow(kinds_[static_cast<size_t>(c.kind)].get()).release());
+      PyList_SET_ITEM(widths.get(), i, integer(c.width).release());
+      PyList_SET_ITEM(verilog_names.get(), i, c.verilog_name ? name(*c.verilog_name).release() : none());
+    }
+    PyRef d = dict();
+    put(d, kNames, std::move(names));
+    put(d, kKinds, std::move(kinds));
+    put(d, kWidths, std::move(widths));
+    put(d, kVerilogNames, std::move(verilog_names));
+    return d;
+  }
+
+  PyRef ports(const std::vector<PortReport>& ps) {
+    const size_t n = ps.size();
+    PyRef names = list(n), directions = list(n), widths = list(n), signals = list(n), signal_modules = list(n);
+    for (size_t i = 0; i < n; ++i) {
+      const PortReport& p = ps[i];
+      PyList_SET_ITEM(names.get(), i, name(p.name).release());
+      PyList_SET_ITEM(directions.get(), i, PyRef::borrow(keys_[p.is_input ? kInput : kOutput].get()).release());
+      PyList_SET_ITEM(widths.get(), i, integer(p.width).release());
+      PyList_SET_ITEM(signals.get(), i, p.routed ? name(p.routed->signal).release() : none());
+      PyList_SET_ITEM(signal_modules.get(), i, p.routed ? module_name(p.routed->module) : none());
+    }
+    PyRef d = dict();
+    put(d, kNames, std::move(names));
+    put(d, kDirections, std::move(directions));
+    put(d, kWidths, std::move(widths));
+    put(d, kSignals, std::move(signals));
+    put(d, kSignalModules, std::move(signal_modules));
+    return d;
+  }
+
+  PyRef size(PyRef count, PyRef bits) {
+    PyRef d = dict();
+    put(d, kCount, std::move(count));
+    put(d, kBits, std::move(bits));
+    return d;
+  }
+
+  PyRef name(VerilogName n) {
+    buf_.clear();
+    n.append_to(buf_);
+    return PyRef::steal(str_of(buf_));
+  }
+
+  // A new reference to the str of a relative name. Designs repeat names
+  // from module to module; the first kNameCache distinct ones are shared.
+  PyObject* shared_name(std::string_view n) {
+    static constexpr size_t kNameCache = 4096;
+    if (auto it = names_.find(n); it != names_.end()) return PyRef::borrow(it->second.get()).release();
+    PyObject* s = str_of(n);
+    if (names_.size() < kNameCache) names_.emplace(n, PyRef::borrow(s));
+    return s;
+  }
+
+  // A new reference to the str of a module's name, one per module (a module
+  // name's text is one name-table entry, so its address names it).
+  PyObject* module_name(VerilogName n) {
+    auto it = modules_by_name_.find(n.raw.data());
+    if (it == modules_by_name_.end()) it = modules_by_name_.emplace(n.raw.data(), name(n)).first;
+    return PyRef::borrow(it->second.get()).release();
+  }
+
+  static PyRef integer(uint64_t v) { return check(PyLong_FromUnsignedLongLong(v)); }
+
+  // Most significant limb first: value = value << 64 | limb.
+  static PyRef wide(const WideCount& w) {
+    PyRef value = integer(0);
+    PyRef shift = integer(64);
+    for (auto it = w.limbs.rbegin(); it != w.limbs.rend(); ++it) {
+      PyRef shifted = check(PyNumber_Lshift(value.get(), shift.get()));
+      value = check(PyNumber_Or(shifted.get(), integer(*it).get()));
+    }
+    return value;
+  }
+
+  static PyRef dict() { return check(PyDict_New()); }
+  static PyRef list(size_t n) { return check(PyList_New(static_cast<Py_ssize_t>(n))); }
+
+  void put(const PyRef& d, Key k, PyRef value) {
+    if (PyDict_SetItem(d.get(), keys_[k].get(), value.get()) != 0) throw PyErrSet{};
+  }
+
+  std::array<PyRef, kKeyCount> keys_;
+  std::array<PyRef, kHwComponentTypeCount> kinds_;
+  // Keyed by views into the name table, which keeps every name.
+  std::unordered_map<std::string_view, PyRef> names_;
+  std::unordered_map<const char*, PyRef> modules_by_name_;
+  PyRef modules_;
+  std::string buf_;
+};
+
+// report($self)
+const ArgSpec report_args{"report", {}, 0, 0};
+PyObject* report_body(Args&, BackendVerilog& backend) {
+  // The report makes hundreds of thousands of containers and no cycle; the
+  // collector would walk the whole heap again and again meanwhile.
+  struct GcPause {
+    int was_enabled = PyGC_Disable();
+    ~GcPause() {
+      if (was_enabled) PyGC_Enable();
+    }
+  } gc_pause;
+  ReportWriter writer;
+  const std::optional<VerilogName> top = backend.report([&](const ModuleReport& m) { writer.add_module(m); });
+  if (!top) {
+    PyErr_SetString(PyExc_RuntimeError, "report: emit has not run");
+    throw PyErrSet{};
+  }
+  return writer.design(*top).release();
+}
+
+PyObject* report_py(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  auto* obj = reinterpret_cast<BackendObject*>(self);
+  return guarded_call("BackendVerilog", obj, *obj->backend, true, report_args, args, nargs, kwnames, report_body);
+}
+
 PyMethodDef backend_methods[] = {
     VQ_METHOD(emit, "emit($self, output_dir, top_file_name)",
               "Route the signals that cross module boundaries through ports and write one\n"
@@ -88,6 +265,27 @@ PyMethodDef backend_methods[] = {
               "Returns None. Raises ValueError when output_dir holds NUL or top_file_name\n"
               "is empty or holds \"/\", \"\\\" or NUL; ModelAbort when no top module is set or a\n"
               "file cannot be written (files written before stay)."),
+    VQ_METHOD(report, "report($self)",
+              "A summary of the files the last emit wrote, in plain values ready for\n"
+              "json.dumps: {'top': the top module's Verilog name, 'modules': one dict per\n"
+              "module in file order (depth first, the top first)}. A module's dict holds\n"
+              "'verilog_name', 'file_name', 'parent' (None for the top), 'sub_modules'\n"
+              "(Verilog names), 'registers' and 'memories' ({'count', 'bits'}; registers\n"
+              "include the control registers build_flow adds), the counts 'wires',\n"
+              "'constants', 'expressions' and 'update_events', and 'ports' and 'components'.\n"
+              "\n"
+              "'ports' holds equally long lists, one entry per port in port-list order:\n"
+              "'names', 'directions' ('input' or 'output'), 'widths', and 'signals' and\n"
+              "'signal_modules': for a port that routing added, the Verilog names of the\n"
+              "signal it carries and of the module that signal lives in (None for the top\n"
+              "module's IO ports). 'components' holds equally long lists, one entry per\n"
+              "component a construction call made in the module: 'names' (relative),\n"
+              "'kinds' (HwComponentType names), 'widths', 'verilog_names' (None for a\n"
+              "memory write port, which has no signal of its own). Columns keep the report\n"
+              "of millions of components small; zip(*columns.values()) gives rows.\n"
+              "\n"
+              "Returns the dict. Raises RuntimeError \"report: emit has not run\" before an\n"
+              "emit has finished."),
     {nullptr, nullptr, 0, nullptr}};
 
 PyType_Slot backend_slots[] = {

@@ -66,6 +66,7 @@ void check_file_names(const ModelArena& arena) {
 }  // namespace
 
 void BackendVerilog::emit(std::string_view output_dir, std::string_view top_file_name) {
+  emitted_top_file_.reset();
   // Without a finished build the modules lack their clock, reset and state
   // logic; a model without a top module is refused by routing.
   if (arena_.top_module) {
@@ -87,6 +88,12 @@ void BackendVerilog::emit(std::string_view output_dir, std::string_view top_file
   progress(cat("[BackendVerilog] Phase 3: emitting Verilog to '", output_dir, "'\n"));
   phase_emit(output_dir, top_file_name);
   progress("[BackendVerilog] Phase 3: done\n");
+  emitted_top_file_ = std::string(top_file_name);
+}
+
+std::optional<VerilogName> BackendVerilog::report(const std::function<void(const ModuleReport&)>& on_module) {
+  if (!emitted_top_file_) return std::nullopt;
+  return report_design(arena_, *emitted_top_file_, on_module);
 }
 
 void BackendVerilog::phase_route() {
