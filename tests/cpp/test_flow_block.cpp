@@ -159,11 +159,29 @@ TEST_F(FlowFixture, RootBlockNeedsAModuleAtFlowStage) {
   m.untrack_module_at_flow_init(top);
   m.initialize_flow_block(s);
   EXPECT_EQ(abort_message([&] { m.finalize_flow_block(s, false); }), "module trace stack is empty");
+  // A refused close leaves the block open, so nothing of it is lost.
+  EXPECT_EQ(m.flow_block_stack.size(), 1u);
   m.track_module_at_com_init(top);
-  m.initialize_flow_block(s);
   EXPECT_EQ(abort_message([&] { m.finalize_flow_block(s, false); }),
             "finalize_flow_block: expected FlowBlockInit stage on module trace stack, got CompInit");
   EXPECT_TRUE(m.get_module(top).flow_blocks_i.empty());
+  EXPECT_EQ(m.flow_block_stack.size(), 1u);
+  m.untrack_module_at_com_init(top);
+  m.track_module_at_flow_init(top);
+  m.finalize_flow_block(s, false);
+  EXPECT_EQ(m.get_module(top).flow_blocks_i, std::vector<FlowBlockIdent>{s});
+  EXPECT_TRUE(m.flow_block_stack.empty());
+}
+
+TEST_F(FlowFixture, ABlockItsParentRefusesStaysOpen) {
+  FlowBlockIdent z = m.make_flow_block_zif("z", m.make_wire(true, "c", 1), std::nullopt);
+  FlowBlockIdent s = m.make_flow_block_seq("s");
+  m.initialize_flow_block(z);
+  m.initialize_flow_block(s);
+  EXPECT_EQ(abort_message([&] { m.finalize_flow_block(s, false); }),
+            "zero-cond-if sub blocks must have BasicNodeFlow join policy");
+  ASSERT_EQ(m.flow_block_stack.size(), 2u);
+  EXPECT_EQ(m.flow_block_stack.back().block, s);
 }
 
 TEST_F(FlowFixture, AssignmentWithNoBlockOpenGoesToTheTopModule) {

@@ -75,12 +75,24 @@ void ModelArena::finalize_flow_block(const FlowBlockIdent& ident, bool recursive
     flow_block_stack.push_back({done.block, BlockTrackStatus::LazyClosed});
     return;
   }
+  // A parent or a stage that refuses the block leaves it on the stack: the
+  // refused close changes nothing, and the block is neither lost with its
+  // assignments nor joined half-way.
+  struct Restore {
+    std::vector<FlowBlockStackEntry>& stack;
+    FlowBlockStackEntry entry;
+    bool joined = false;
+    ~Restore() {
+      if (!joined) stack.push_back(entry);
+    }
+  } restore{flow_block_stack, done};
   if (!flow_block_stack.empty()) {
     FlowBlockObj parent = take_flow_block(flow_block_stack.back().block);
     if (done.block.join_policy == FlowBlockJoinPolicy::ConFlow)
       parent.add_con_flow_block(done.block);
     else
       parent.add_sub_flow_block(done.block);
+    restore.joined = true;
     return;
   }
   if (module_trace_stack.empty()) abort_model("module trace stack is empty");
@@ -89,6 +101,7 @@ void ModelArena::finalize_flow_block(const FlowBlockIdent& ident, bool recursive
     abort_model(cat("finalize_flow_block: expected FlowBlockInit stage on module trace stack, got ",
                     variant_name(top.stage)));
   take_module(top.module)->flow_blocks_i.push_back(done.block);
+  restore.joined = true;
 }
 
 void ModelArena::finalize_flow_procedure() {
