@@ -1,7 +1,14 @@
 #include "backends/verilog/backend.hpp"
 
+#include <algorithm>
+#include <charconv>
+#include <condition_variable>
 #include <cstdio>
+#include <exception>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "backends/common/glob_routing.hpp"
 #include "backends/common/graph.hpp"
@@ -52,9 +59,137 @@ void check_file_names(const ModelArena& arena) {
   }
 }
 
+constexpr std::string_view kEmitContext = "BackendVerilog::phase_emit";
+
+// A module and the path of its file.
+struct ModuleFile {
+  ModuleIdent module;
+  std::string path;
+};
+
+// Every module in depth-first pre-order from the top: the top module's file
+// is named by the caller, every other by the module's Verilog name.
+std::vector<ModuleFile> module_files(const ModelArena& arena, std::string_view output_dir,
+                                     std::string_view top_file_name) {
+  const ModuleIdent top = *arena.top_module;
+  std::vector<ModuleFile> files;
+  DfsModuleIter modules(top);
+  while (std::optional<ModuleIdent> m = modules.next_module(arena)) {
+    const std::string stem = same_module(*m, top) ? std::string(top_file_name) : arena.module_sim_name_vb(*m);
+    files.push_back({*m, cat(output_dir, '/', stem, ".v")});
+  }
+  return files;
+}
+
+// The text of one module, or the abort that ended its rendering with the
+// text written before it.
+struct RenderSlot {
+  std::string text;
+  std::exception_ptr error;
+  bool ready = false;
+};
+
+// Worker threads render modules in order into a ring of slots, at most one
+// ring ahead of the module being written, so memory stays bounded. Rendering
+// only reads the model. Destroying the pool stops and joins every worker.
+class ModuleRenderPool {
+ public:
+  ModuleRenderPool(const ModelArena& arena, const std::vector<ModuleFile>& files, size_t workers)
+      : arena_(arena), files_(files), slots_(2 * workers) {
+    try {
+      for (size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+    } catch (...) {
+      stop();
+      throw;
+    }
+  }
+  ModuleRenderPool(const ModuleRenderPool&) = delete;
+  ModuleRenderPool& operator=(const ModuleRenderPool&) = delete;
+  ~ModuleRenderPool() { stop(); }
+
+  // Module i's slot once it is rendered; the caller owns it until release(i).
+  RenderSlot& wait_rendered(size_t i) {
+    RenderSlot& slot = slots_[i % slots_.size()];
+    std::unique_lock lock(mu_);
+    rendered_.wait(lock, [&] { return slot.ready; });
+    return slot;
+  }
+
+  // Module i is written; its slot takes a later module.
+  void release(size_t i) {
+    {
+      std::lock_guard lock(mu_);
+      RenderSlot& slot = slots_[i % slots_.size()];
+      slot.ready = false;
+      slot.error = nullptr;
+      released_ = i + 1;
+    }
+    freed_.notify_all();
+  }
+
+ private:
+  void work() {
+    for (;;) {
+      size_t i = 0;
+      {
+        std::unique_lock lock(mu_);
+        freed_.wait(lock, [&] { return stopping_ || next_ >= files_.size() || next_ < released_ + slots_.size(); });
+        if (stopping_ || next_ >= files_.size()) return;
+        i = next_++;
+      }
+      RenderSlot& slot = slots_[i % slots_.size()];
+      FileWriter sink;
+      slot.text.clear();
+      sink.swap_text(slot.text);
+      try {
+        arena_.get_module(files_[i].module).gen_module_blk_vb(arena_, sink);
+      } catch (...) {
+        slot.error = std::current_exception();
+      }
+      sink.swap_text(slot.text);
+      {
+        std::lock_guard lock(mu_);
+        slot.ready = true;
+      }
+      rendered_.notify_one();
+    }
+  }
+
+  void stop() {
+    {
+      std::lock_guard lock(mu_);
+      stopping_ = true;
+    }
+    freed_.notify_all();
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
+  }
+
+  const ModelArena& arena_;
+  const std::vector<ModuleFile>& files_;
+  std::vector<RenderSlot> slots_;
+  std::mutex mu_;
+  std::condition_variable rendered_;  // a slot became ready (the writing thread waits)
+  std::condition_variable freed_;     // a slot was released, or the pool stops (workers wait)
+  size_t next_ = 0;                   // the next module to render
+  size_t released_ = 0;               // modules written
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
 }  // namespace
 
-void BackendVerilog::emit(std::string_view output_dir, std::string_view top_file_name) {
+unsigned default_emit_threads() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+std::optional<unsigned> parse_emit_threads(std::string_view text) {
+  unsigned n = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, n);
+  if (ec != std::errc() || ptr != end || n < 1) return std::nullopt;
+  return n;
+}
+
+void BackendVerilog::emit(std::string_view output_dir, std::string_view top_file_name, unsigned threads) {
   // Without a finished build the modules lack their clock, reset and state
   // logic; a model without a top module is refused by routing.
   if (arena_.top_module) {
@@ -74,7 +209,7 @@ void BackendVerilog::emit(std::string_view output_dir, std::string_view top_file
   phase_init();
   progress("[BackendVerilog] Phase 2: done\n");
   progress(cat("[BackendVerilog] Phase 3: emitting Verilog to '", output_dir, "'\n"));
-  phase_emit(output_dir, top_file_name);
+  phase_emit(output_dir, top_file_name, threads);
   progress("[BackendVerilog] Phase 3: done\n");
 }
 
@@ -97,17 +232,32 @@ void BackendVerilog::phase_init() {
   while (std::optional<ModuleIdent> m = modules.next_module(arena_)) arena_.take_module(*m)->init_module_vb(arena_);
 }
 
-void BackendVerilog::phase_emit(std::string_view output_dir, std::string_view top_file_name) {
+void BackendVerilog::phase_emit(std::string_view output_dir, std::string_view top_file_name, unsigned threads) {
   if (!arena_.top_module) abort_model("BackendVerilog::phase_emit — no top module set on arena");
-  const ModuleIdent top = *arena_.top_module;
-  DfsModuleIter modules(top);
-  while (std::optional<ModuleIdent> m = modules.next_module(arena_)) {
-    const std::string stem = same_module(*m, top) ? std::string(top_file_name) : arena_.module_sim_name_vb(*m);
-    std::string path = cat(output_dir, '/', stem, ".v");
-    progress(cat("[BackendVerilog] Phase 3:   writing ", path, '\n'));
-    FileWriter w("BackendVerilog::phase_emit", std::move(path));
-    arena_.take_module(*m)->gen_module_blk_vb(arena_, w);
+  std::vector<ModuleFile> files = module_files(arena_, output_dir, top_file_name);
+  const size_t workers = std::min<size_t>(threads, files.size());
+  if (workers <= 1) {
+    for (ModuleFile& f : files) {
+      progress(cat("[BackendVerilog] Phase 3:   writing ", f.path, '\n'));
+      FileWriter w(kEmitContext, std::move(f.path));
+      arena_.get_module(f.module).gen_module_blk_vb(arena_, w);
+      w.finish();
+    }
+    return;
+  }
+  // Files, progress lines and the first abort follow the module order; an
+  // abort here stops the pool (joining its threads) before it leaves.
+  ModuleRenderPool pool(arena_, files, workers);
+  for (size_t i = 0; i < files.size(); ++i) {
+    RenderSlot& slot = pool.wait_rendered(i);
+    progress(cat("[BackendVerilog] Phase 3:   writing ", files[i].path, '\n'));
+    FileWriter w(kEmitContext, std::move(files[i].path));
+    w.swap_text(slot.text);
+    // The text rendered before the abort stays in the file, as with one thread.
+    if (slot.error) std::rethrow_exception(slot.error);
     w.finish();
+    w.swap_text(slot.text);
+    pool.release(i);
   }
 }
 

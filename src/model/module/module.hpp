@@ -55,7 +55,7 @@ struct Module {
   // Verilog backend: sort the update pools of this module's components;
   // write this module's file.
   void init_module_vb(ModelArena& arena);
-  void gen_module_blk_vb(ModelArena& arena, FileWriter& w) const;
+  void gen_module_blk_vb(const ModelArena& arena, FileWriter& w) const;
 };
 
 }  // namespace velquin

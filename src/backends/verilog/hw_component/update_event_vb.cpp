@@ -8,13 +8,13 @@
 namespace velquin {
 namespace {
 
-void transpile_basic(const UeBasic& e, const LhsVb& lhs, int indent, ModelArena& arena, const OwnerVb& owner,
+void transpile_basic(const UeBasic& e, const LhsVb& lhs, int indent, const ModelArena& arena, const OwnerVb& owner,
                      FileWriter& w) {
   w.write(Blanks{indent}, lhs, BitSelectVb{owner.width, e.des_slice}, " <= ", fmt_operand(e.src, e.src_slice, arena, owner),
           ";\n");
 }
 
-void transpile_cond(const UeCond& e, const LhsVb& lhs, int indent, ModelArena& arena, const OwnerVb& owner,
+void transpile_cond(const UeCond& e, const LhsVb& lhs, int indent, const ModelArena& arena, const OwnerVb& owner,
                     FileWriter& w) {
   const size_t n = e.cond_rel_vecs.size();
   for (size_t i = 0; i < n; ++i) {
@@ -34,7 +34,7 @@ void transpile_cond(const UeCond& e, const LhsVb& lhs, int indent, ModelArena& a
   }
 }
 
-void transpile_switch(const UeSwitch& e, const LhsVb& lhs, int indent, ModelArena& arena, const OwnerVb& owner,
+void transpile_switch(const UeSwitch& e, const LhsVb& lhs, int indent, const ModelArena& arena, const OwnerVb& owner,
                       FileWriter& w) {
   if (e.match_vals.size() < e.update_events.size())
     abort_model(cat("UeSwitch ", e.ident.abs_name(), ": ", e.match_vals.size(),
@@ -50,15 +50,15 @@ void transpile_switch(const UeSwitch& e, const LhsVb& lhs, int indent, ModelAren
 
 }  // namespace
 
-VerilogUpdateEvent::VerilogUpdateEvent(ModelArena& arena, const UpdateEventIdent& ident)
+VerilogUpdateEvent::VerilogUpdateEvent(const ModelArena& arena, const UpdateEventIdent& ident)
     : rec_([&]() -> decltype(rec_) {
         if (ident.ue_type == UeType::Untype) abort_model("take_ue_vb: UeType::Untype");
-        return arena.with_ue_store(ident.ue_type, [&](auto& store) -> decltype(rec_) {
+        return const_cast<ModelArena&>(arena).with_ue_store(ident.ue_type, [&](const auto& store) -> decltype(rec_) {
           return &store.get(ident.ident_base.arena_handle, ident.ident_base.global_id);
         });
       }()) {}
 
-void VerilogUpdateEvent::transpile(const LhsVb& lhs, int indent, ModelArena& arena, const OwnerVb& owner,
+void VerilogUpdateEvent::transpile(const LhsVb& lhs, int indent, const ModelArena& arena, const OwnerVb& owner,
                                    FileWriter& w) const {
   std::visit(
       [&](const auto* e) {

@@ -21,7 +21,7 @@ void Module::init_module_vb(ModelArena& arena) {
   }
 }
 
-void Module::gen_module_blk_vb(ModelArena& arena, FileWriter& w) const {
+void Module::gen_module_blk_vb(const ModelArena& arena, FileWriter& w) const {
   w.write(std::string(80, '/'), "\n// Phase 1 : module header & IO ports\nmodule ",
           VerilogName{ident.ident_base.get_abs_name()}, "(\n");
   bool first_port = true;
