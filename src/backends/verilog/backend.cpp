@@ -89,15 +89,17 @@ struct RenderSlot {
   bool ready = false;
 };
 
-// Worker threads render modules in order into a ring of slots, at most one
-// ring ahead of the module being written, so memory stays bounded. Rendering
-// only reads the model. Destroying the pool stops and joins every worker.
+// `threads` threads render modules in order into a ring of slots, at most one
+// ring ahead of the module being written, so memory stays bounded: the
+// workers, and the writing thread while the module it waits for is not
+// ready. Rendering only reads the model. Destroying the pool stops and joins
+// every worker.
 class ModuleRenderPool {
  public:
-  ModuleRenderPool(const ModelArena& arena, const std::vector<ModuleFile>& files, size_t workers)
-      : arena_(arena), files_(files), slots_(2 * workers) {
+  ModuleRenderPool(const ModelArena& arena, const std::vector<ModuleFile>& files, size_t threads)
+      : arena_(arena), files_(files), slots_(kSlotsPerThread * threads) {
     try {
-      for (size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+      for (size_t i = 1; i < threads; ++i) workers_.emplace_back([this] { work(); });
     } catch (...) {
       stop();
       throw;
@@ -108,10 +110,17 @@ class ModuleRenderPool {
   ~ModuleRenderPool() { stop(); }
 
   // Module i's slot once it is rendered; the caller owns it until release(i).
+  // Meanwhile the caller renders modules no worker has taken yet.
   RenderSlot& wait_rendered(size_t i) {
     RenderSlot& slot = slots_[i % slots_.size()];
     std::unique_lock lock(mu_);
-    rendered_.wait(lock, [&] { return slot.ready; });
+    while (!slot.ready) {
+      if (can_claim()) {
+        render_claimed(lock);
+      } else {
+        rendered_.wait(lock);
+      }
+    }
     return slot;
   }
 
@@ -128,29 +137,38 @@ class ModuleRenderPool {
   }
 
  private:
+  // Module texts in flight per rendering thread: enough that a large module
+  // does not hold the other threads up for long.
+  static constexpr size_t kSlotsPerThread = 4;
+
+  // Under the lock.
+  bool can_claim() const { return !stopping_ && next_ < files_.size() && next_ < released_ + slots_.size(); }
+
+  // Claims the next module, renders it with the lock released, and marks its
+  // slot ready; the lock is held again on return.
+  void render_claimed(std::unique_lock<std::mutex>& lock) {
+    const size_t i = next_++;
+    lock.unlock();
+    RenderSlot& slot = slots_[i % slots_.size()];
+    FileWriter sink;
+    slot.text.clear();
+    sink.swap_text(slot.text);
+    try {
+      arena_.get_module(files_[i].module).gen_module_blk_vb(arena_, sink);
+    } catch (...) {
+      slot.error = std::current_exception();
+    }
+    sink.swap_text(slot.text);
+    lock.lock();
+    slot.ready = true;
+  }
+
   void work() {
+    std::unique_lock lock(mu_);
     for (;;) {
-      size_t i = 0;
-      {
-        std::unique_lock lock(mu_);
-        freed_.wait(lock, [&] { return stopping_ || next_ >= files_.size() || next_ < released_ + slots_.size(); });
-        if (stopping_ || next_ >= files_.size()) return;
-        i = next_++;
-      }
-      RenderSlot& slot = slots_[i % slots_.size()];
-      FileWriter sink;
-      slot.text.clear();
-      sink.swap_text(slot.text);
-      try {
-        arena_.get_module(files_[i].module).gen_module_blk_vb(arena_, sink);
-      } catch (...) {
-        slot.error = std::current_exception();
-      }
-      sink.swap_text(slot.text);
-      {
-        std::lock_guard lock(mu_);
-        slot.ready = true;
-      }
+      freed_.wait(lock, [&] { return stopping_ || next_ >= files_.size() || can_claim(); });
+      if (!can_claim()) return;
+      render_claimed(lock);
       rendered_.notify_one();
     }
   }
@@ -161,8 +179,8 @@ class ModuleRenderPool {
       stopping_ = true;
     }
     freed_.notify_all();
-    for (std::thread& t : threads_) t.join();
-    threads_.clear();
+    for (std::thread& t : workers_) t.join();
+    workers_.clear();
   }
 
   const ModelArena& arena_;
@@ -174,7 +192,7 @@ class ModuleRenderPool {
   size_t next_ = 0;                   // the next module to render
   size_t released_ = 0;               // modules written
   bool stopping_ = false;
-  std::vector<std::thread> threads_;
+  std::vector<std::thread> workers_;
 };
 
 }  // namespace
@@ -235,8 +253,8 @@ void BackendVerilog::phase_init() {
 void BackendVerilog::phase_emit(std::string_view output_dir, std::string_view top_file_name, unsigned threads) {
   if (!arena_.top_module) abort_model("BackendVerilog::phase_emit — no top module set on arena");
   std::vector<ModuleFile> files = module_files(arena_, output_dir, top_file_name);
-  const size_t workers = std::min<size_t>(threads, files.size());
-  if (workers <= 1) {
+  const size_t renderers = std::min<size_t>(threads, files.size());
+  if (renderers <= 1) {
     for (ModuleFile& f : files) {
       progress(cat("[BackendVerilog] Phase 3:   writing ", f.path, '\n'));
       FileWriter w(kEmitContext, std::move(f.path));
@@ -247,7 +265,7 @@ void BackendVerilog::phase_emit(std::string_view output_dir, std::string_view to
   }
   // Files, progress lines and the first abort follow the module order; an
   // abort here stops the pool (joining its threads) before it leaves.
-  ModuleRenderPool pool(arena_, files, workers);
+  ModuleRenderPool pool(arena_, files, renderers);
   for (size_t i = 0; i < files.size(); ++i) {
     RenderSlot& slot = pool.wait_rendered(i);
     progress(cat("[BackendVerilog] Phase 3:   writing ", files[i].path, '\n'));
