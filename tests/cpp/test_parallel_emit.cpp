@@ -43,7 +43,7 @@ Emitted emit_on(BackendVerilog& be, unsigned threads, const std::string& name) {
 // Every module has registers that read registers of its parent and of its
 // previous sibling's subtree, and a memory, so routing adds ports on the way.
 struct ParallelEmitTest : VbTest {
-  static constexpr int kChildren = 5;
+  static constexpr int kChildren = 10;  // more than one part of nets and instances
   static constexpr int kGrandChildren = 3;
   std::vector<HcpIdent> regs;  // one per module, in creation order
 

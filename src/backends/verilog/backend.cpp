@@ -81,23 +81,40 @@ std::vector<ModuleFile> module_files(const ModelArena& arena, std::string_view o
   return files;
 }
 
-// The text of one module, or the abort that ended its rendering with the
-// text written before it.
+// One part of a module's text (`Module::gen_module_part_vb`), the unit the
+// threads render.
+struct TextPart {
+  size_t file;  // index into the module files
+  int part;
+  bool last;  // the module's last part
+};
+
+std::vector<TextPart> text_parts(const ModelArena& arena, const std::vector<ModuleFile>& files) {
+  std::vector<TextPart> parts;
+  for (size_t f = 0; f < files.size(); ++f) {
+    const int n = arena.get_module(files[f].module).amt_module_part_vb();
+    for (int p = 0; p < n; ++p) parts.push_back({f, p, p + 1 == n});
+  }
+  return parts;
+}
+
+// The text of one part, or the abort that ended its rendering with the text
+// written before it.
 struct RenderSlot {
   std::string text;
   std::exception_ptr error;
   bool ready = false;
 };
 
-// `threads` threads render modules in order into a ring of slots, at most one
-// ring ahead of the module being written, so memory stays bounded: the
-// workers, and the writing thread while the module it waits for is not
-// ready. Rendering only reads the model. Destroying the pool stops and joins
+// `threads` threads render parts in order into a ring of slots, at most one
+// ring ahead of the part being written, so memory stays bounded: the
+// workers, and the writing thread while the part it waits for is not ready. Rendering only reads the model. Destroying the pool stops and joins
 // every worker.
 class ModuleRenderPool {
  public:
-  ModuleRenderPool(const ModelArena& arena, const std::vector<ModuleFile>& files, size_t threads)
-      : arena_(arena), files_(files), slots_(kSlotsPerThread * threads) {
+  ModuleRenderPool(const ModelArena& arena, const std::vector<ModuleFile>& files, const std::vector<TextPart>& parts,
+                   size_t threads)
+      : arena_(arena), files_(files), parts_(parts), slots_(kSlotsPerThread * threads) {
     try {
       for (size_t i = 1; i < threads; ++i) workers_.emplace_back([this] { work(); });
     } catch (...) {
@@ -109,8 +126,8 @@ class ModuleRenderPool {
   ModuleRenderPool& operator=(const ModuleRenderPool&) = delete;
   ~ModuleRenderPool() { stop(); }
 
-  // Module i's slot once it is rendered; the caller owns it until release(i).
-  // Meanwhile the caller renders modules no worker has taken yet.
+  // Part i's slot once it is rendered; the caller owns it until release(i).
+  // Meanwhile the caller renders parts no worker has taken yet.
   RenderSlot& wait_rendered(size_t i) {
     RenderSlot& slot = slots_[i % slots_.size()];
     std::unique_lock lock(mu_);
@@ -124,7 +141,7 @@ class ModuleRenderPool {
     return slot;
   }
 
-  // Module i is written; its slot takes a later module.
+  // Part i is written; its slot takes a later part.
   void release(size_t i) {
     {
       std::lock_guard lock(mu_);
@@ -137,14 +154,14 @@ class ModuleRenderPool {
   }
 
  private:
-  // Module texts in flight per rendering thread: enough that a large module
-  // does not hold the other threads up for long.
+  // Texts in flight per rendering thread: enough that a large part does not
+  // hold the other threads up for long.
   static constexpr size_t kSlotsPerThread = 4;
 
   // Under the lock.
-  bool can_claim() const { return !stopping_ && next_ < files_.size() && next_ < released_ + slots_.size(); }
+  bool can_claim() const { return !stopping_ && next_ < parts_.size() && next_ < released_ + slots_.size(); }
 
-  // Claims the next module, renders it with the lock released, and marks its
+  // Claims the next part, renders it with the lock released, and marks its
   // slot ready; the lock is held again on return.
   void render_claimed(std::unique_lock<std::mutex>& lock) {
     const size_t i = next_++;
@@ -154,7 +171,7 @@ class ModuleRenderPool {
     slot.text.clear();
     sink.swap_text(slot.text);
     try {
-      arena_.get_module(files_[i].module).gen_module_blk_vb(arena_, sink);
+      arena_.get_module(files_[parts_[i].file].module).gen_module_part_vb(parts_[i].part, arena_, sink);
     } catch (...) {
       slot.error = std::current_exception();
     }
@@ -166,7 +183,7 @@ class ModuleRenderPool {
   void work() {
     std::unique_lock lock(mu_);
     for (;;) {
-      freed_.wait(lock, [&] { return stopping_ || next_ >= files_.size() || can_claim(); });
+      freed_.wait(lock, [&] { return stopping_ || next_ >= parts_.size() || can_claim(); });
       if (!can_claim()) return;
       render_claimed(lock);
       rendered_.notify_one();
@@ -185,12 +202,13 @@ class ModuleRenderPool {
 
   const ModelArena& arena_;
   const std::vector<ModuleFile>& files_;
+  const std::vector<TextPart>& parts_;
   std::vector<RenderSlot> slots_;
   std::mutex mu_;
   std::condition_variable rendered_;  // a slot became ready (the writing thread waits)
   std::condition_variable freed_;     // a slot was released, or the pool stops (workers wait)
-  size_t next_ = 0;                   // the next module to render
-  size_t released_ = 0;               // modules written
+  size_t next_ = 0;                   // the next part to render
+  size_t released_ = 0;               // parts written
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 };
@@ -253,8 +271,7 @@ void BackendVerilog::phase_init() {
 void BackendVerilog::phase_emit(std::string_view output_dir, std::string_view top_file_name, unsigned threads) {
   if (!arena_.top_module) abort_model("BackendVerilog::phase_emit — no top module set on arena");
   std::vector<ModuleFile> files = module_files(arena_, output_dir, top_file_name);
-  const size_t renderers = std::min<size_t>(threads, files.size());
-  if (renderers <= 1) {
+  if (threads <= 1 || files.size() <= 1) {
     for (ModuleFile& f : files) {
       progress(cat("[BackendVerilog] Phase 3:   writing ", f.path, '\n'));
       FileWriter w(kEmitContext, std::move(f.path));
@@ -265,16 +282,26 @@ void BackendVerilog::phase_emit(std::string_view output_dir, std::string_view to
   }
   // Files, progress lines and the first abort follow the module order; an
   // abort here stops the pool (joining its threads) before it leaves.
-  ModuleRenderPool pool(arena_, files, renderers);
-  for (size_t i = 0; i < files.size(); ++i) {
+  const std::vector<TextPart> parts = text_parts(arena_, files);
+  ModuleRenderPool pool(arena_, files, parts, std::min<size_t>(threads, parts.size()));
+  std::optional<FileWriter> file;
+  for (size_t i = 0; i < parts.size(); ++i) {
     RenderSlot& slot = pool.wait_rendered(i);
-    progress(cat("[BackendVerilog] Phase 3:   writing ", files[i].path, '\n'));
-    FileWriter w(kEmitContext, std::move(files[i].path));
-    w.swap_text(slot.text);
+    const TextPart& part = parts[i];
+    if (part.part == 0) {
+      progress(cat("[BackendVerilog] Phase 3:   writing ", files[part.file].path, '\n'));
+      file.emplace(kEmitContext, files[part.file].path);
+    }
+    // The file holds no text between parts: the part's text goes in whole.
+    file->swap_text(slot.text);
     // The text rendered before the abort stays in the file, as with one thread.
     if (slot.error) std::rethrow_exception(slot.error);
-    w.finish();
-    w.swap_text(slot.text);
+    if (part.last) {
+      file->finish();
+    } else {
+      file->flush();
+    }
+    file->swap_text(slot.text);
     pool.release(i);
   }
 }

@@ -43,8 +43,10 @@ class FileWriter {
   // capacity: a rendered module is handed over without a copy.
   void swap_text(std::string& text) { buf_.swap(text); }
 
-  // Hands over what is left and closes the file; failures abort with
+  // Hands the collected text to the file now; failures abort with
   // "{context} — cannot write {path}: {error}".
+  void flush();
+  // Hands over what is left and closes the file; failures abort like flush.
   void finish();
 
  private:
@@ -70,7 +72,6 @@ class FileWriter {
     buf_.append(tmp, res.ptr);
   }
 
-  void flush();
   [[noreturn]] void fail(std::string_view what, int err);
 
   std::string context_;
