@@ -108,8 +108,9 @@ struct RenderSlot {
 
 // `threads` threads render parts in order into a ring of slots, at most one
 // ring ahead of the part being written, so memory stays bounded: the
-// workers, and the writing thread while the part it waits for is not ready. Rendering only reads the model. Destroying the pool stops and joins
-// every worker.
+// workers, and the writing thread while the part it waits for is not ready.
+// Rendering only reads the model. Destroying the pool stops and joins every
+// worker.
 class ModuleRenderPool {
  public:
   ModuleRenderPool(const ModelArena& arena, const std::vector<ModuleFile>& files, const std::vector<TextPart>& parts,
