@@ -6,14 +6,21 @@ input port), else register i-1 of its own module.
 
 Prints, per design, the seconds spent describing it, in build_flow and in
 emit, the bytes written, the number of Python method calls and the peak
-resident memory. Each run has its own process so peaks do not mix.
+resident memory. Each run has its own process so peaks do not mix. Every
+design is emitted twice, each time in a process of its own: with one thread
+and with the default thread count (VELQUIN_EMIT_THREADS unset: the machine's
+cores). Each run also prints the floor of its emit: the seconds this machine
+takes to write the same bytes into the same number of files from buffers
+prepared in memory.
 
-Usage: python bench/bench_design.py [--gen] [--cross K ...] [N ...]
+Usage: python bench/bench_design.py [--gen] [--threads T ...] [--cross K ...] [N ...]
        python bench/bench_design.py --varray [N ...]
        python bench/bench_design.py --race [N ...]
   default: N = 10000 100000 1000000, each with CROSS = 1 (every read crosses
   modules, the routing stress case) and CROSS = 10 (one read in ten crosses).
   --gen adds the combinational generators (add_generators) and times them.
+  --threads T emits with T threads instead of with 1 and the default (0 stands
+  for the default); give it more than once for several counts.
   --varray times a Varray design instead (describe_varray; default N = 10000 100000).
   --race times the design we race the Python libraries on (describe_race;
   default N = 10000 100000); its peak counts the registers the script holds.
@@ -155,7 +162,30 @@ def describe_race(vq, n):
     return arena, regs, calls + 2
 
 
-def run_one(n, cross, gen=False, varray=False, race=False):
+def write_floor(out):
+    """Seconds to write the files of `out` again, from buffers read first,
+    into a fresh directory: open, write everything, close, per file."""
+    names = sorted(os.listdir(out))
+    data = []
+    for name in names:
+        with open(os.path.join(out, name), "rb") as f:
+            data.append(f.read())
+    with tempfile.TemporaryDirectory() as floor_dir:
+        t0 = time.perf_counter()
+        for name, buf in zip(names, data):
+            fd = os.open(os.path.join(floor_dir, name), os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o666)
+            view = memoryview(buf)
+            while view:
+                view = view[os.write(fd, view):]
+            os.close(fd)
+        return time.perf_counter() - t0
+
+
+def run_one(n, cross, gen=False, varray=False, threads=0, race=False):
+    if threads:
+        os.environ["VELQUIN_EMIT_THREADS"] = str(threads)
+    else:
+        os.environ.pop("VELQUIN_EMIT_THREADS", None)
     import _velquin as vq
 
     t0 = time.perf_counter()
@@ -178,27 +208,37 @@ def run_one(n, cross, gen=False, varray=False, race=False):
         backend.emit(out, "top")
         t3 = time.perf_counter()
         written = sum(os.path.getsize(os.path.join(out, f)) for f in os.listdir(out))
+        floor = write_floor(out)
     peak_mb = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
     design = "varray    " if varray else "race      " if race else f"cross 1/{cross:<3}"
+    thread_note = f"{threads}" if threads else f"{os.cpu_count()} (default)"
     print(
         f"N={n:>8} {design} describe {t1 - t0:7.3f}s ({(t1 - t0) / calls * 1e6:5.2f} us/call, {calls} calls)  "
-        f"build_flow {t2 - t1:7.3f}s  emit {t3 - t2:7.3f}s  bytes {written:>11}  peak {peak_mb:7.1f} MB{gen_note}",
+        f"build_flow {t2 - t1:7.3f}s  emit {t3 - t2:7.3f}s (threads {thread_note}, floor {floor:6.3f}s)  "
+        f"bytes {written:>11}  peak {peak_mb:7.1f} MB{gen_note}",
         flush=True,
     )
 
 
 def main(argv):
-    if len(argv) >= 4 and argv[1] == "--one":
-        run_one(int(argv[2]), int(argv[3]), "--gen" in argv[4:], "--varray" in argv[4:], "--race" in argv[4:])
+    if len(argv) >= 5 and argv[1] == "--one":
+        run_one(int(argv[2]), int(argv[3]), "--gen" in argv[5:], "--varray" in argv[5:], int(argv[4]),
+                "--race" in argv[5:])
         return 0
     args = argv[1:]
     if args[:1] in (["--varray"], ["--race"]):
         for n in [int(a) for a in args[1:]] or [10_000, 100_000]:
-            subprocess.run([sys.executable, "-u", __file__, "--one", str(n), "0", args[0]], check=True)
+            for threads in (1, 0):
+                subprocess.run([sys.executable, "-u", __file__, "--one", str(n), "0", str(threads), args[0]],
+                               check=True)
         return 0
     gen = args[:1] == ["--gen"]
     if gen:
         args = args[1:]
+    thread_counts = []
+    while args[:1] == ["--threads"]:
+        thread_counts.append(int(args[1]))
+        args = args[2:]
     crosses = []
     while args[:1] == ["--cross"]:
         crosses.append(int(args[1]))
@@ -206,8 +246,12 @@ def main(argv):
     sizes = [int(a) for a in args] or [10_000, 100_000, 1_000_000]
     for cross in crosses or [1, 10]:
         for n in sizes:
-            subprocess.run([sys.executable, "-u", __file__, "--one", str(n), str(cross), *(["--gen"] if gen else [])],
-                           check=True)
+            for threads in thread_counts or [1, 0]:
+                subprocess.run(
+                    [sys.executable, "-u", __file__, "--one", str(n), str(cross), str(threads),
+                     *(["--gen"] if gen else [])],
+                    check=True,
+                )
     return 0
 
 

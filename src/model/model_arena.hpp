@@ -415,9 +415,10 @@ class ModelArena {
   std::optional<std::string> dyn_counter_update(const CcpIdent& id);
 
   // ---- Verilog backend (backends) ----
-  // The component or event, taken out until the returned object is dropped.
-  HcpBaseVb take_hcp_vb(const HcpIdent& ident);
-  VerilogUpdateEvent take_ue_vb(const UpdateEventIdent& ident);
+  // The component or event, read in place: emission changes nothing, so
+  // several threads may render modules of one model at once.
+  HcpBaseVb take_hcp_vb(const HcpIdent& ident) const;
+  VerilogUpdateEvent take_ue_vb(const UpdateEventIdent& ident) const;
   std::string module_sim_name_vb(const ModuleIdent& module) const;
 
   // ---- Module access ----

@@ -1,5 +1,8 @@
 // BackendVerilog: the Verilog back end as seen from Python. It takes the
 // whole model out of a ModelArena object, which is left with an empty one.
+#include <cstdlib>
+#include <string>
+
 #include "applications/py/model_arena_py.hpp"
 #include "backends/verilog/backend.hpp"
 
@@ -62,6 +65,28 @@ void backend_dealloc(PyObject* self) {
   Py_DECREF(tp);
 }
 
+// The threads that render modules: VELQUIN_EMIT_THREADS, else (unset or
+// empty) the machine's cores.
+unsigned emit_threads() {
+  const char* setting = std::getenv("VELQUIN_EMIT_THREADS");
+  if (setting == nullptr || *setting == '\0') return default_emit_threads();
+  if (std::optional<unsigned> n = parse_emit_threads(setting)) return *n;
+  raise_value_error(std::string("VELQUIN_EMIT_THREADS must be a whole number of at least 1, not '") + setting + "'");
+}
+
+// Holds the interpreter lock released for its lifetime, also when an abort
+// unwinds through it.
+class WithoutGil {
+ public:
+  WithoutGil() : state_(PyEval_SaveThread()) {}
+  WithoutGil(const WithoutGil&) = delete;
+  WithoutGil& operator=(const WithoutGil&) = delete;
+  ~WithoutGil() { PyEval_RestoreThread(state_); }
+
+ private:
+  PyThreadState* state_;
+};
+
 // emit($self, output_dir, top_file_name)
 const ArgSpec emit_args{"emit", {"output_dir", "top_file_name"}, 2, 2};
 PyObject* emit_body(Args& a, BackendVerilog& backend) {
@@ -74,7 +99,16 @@ PyObject* emit_body(Args& a, BackendVerilog& backend) {
   if (top_file_name.empty() || top_file_name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos)
     raise_value_error_repr("top_file_name must be a non-empty file name without a path separator or NUL: ",
                            a.raw(1));
-  backend.emit(output_dir, top_file_name);
+  const unsigned threads = emit_threads();
+  {
+    // Emission touches no Python object: it reads the model this call holds
+    // (the object is marked busy, so no other call reaches it), writes files
+    // and progress lines, and reports failures by exception, converted once
+    // the lock is back. The two strings stay alive in the caller's arguments.
+    // Other Python threads run meanwhile.
+    WithoutGil unlocked;
+    backend.emit(output_dir, top_file_name, threads);
+  }
   return none();
 }
 

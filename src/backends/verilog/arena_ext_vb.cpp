@@ -5,9 +5,9 @@
 
 namespace velquin {
 
-HcpBaseVb ModelArena::take_hcp_vb(const HcpIdent& ident) { return HcpBaseVb(*this, ident); }
+HcpBaseVb ModelArena::take_hcp_vb(const HcpIdent& ident) const { return HcpBaseVb(*this, ident); }
 
-VerilogUpdateEvent ModelArena::take_ue_vb(const UpdateEventIdent& ident) { return VerilogUpdateEvent(*this, ident); }
+VerilogUpdateEvent ModelArena::take_ue_vb(const UpdateEventIdent& ident) const { return VerilogUpdateEvent(*this, ident); }
 
 std::string ModelArena::module_sim_name_vb(const ModuleIdent& module) const {
   return text_of(VerilogName{get_module(module).ident.ident_base.get_abs_name()});

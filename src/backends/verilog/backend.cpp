@@ -1,7 +1,14 @@
 #include "backends/verilog/backend.hpp"
 
+#include <algorithm>
+#include <charconv>
+#include <condition_variable>
 #include <cstdio>
+#include <exception>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "backends/common/glob_routing.hpp"
 #include "backends/common/graph.hpp"
@@ -63,9 +70,174 @@ void check_file_names(const ModelArena& arena) {
   }
 }
 
+constexpr std::string_view kEmitContext = "BackendVerilog::phase_emit";
+
+// A module and the path of its file.
+struct ModuleFile {
+  ModuleIdent module;
+  std::string path;
+};
+
+// Every module in depth-first pre-order from the top: the top module's file
+// is named by the caller, every other by the module's Verilog name.
+std::vector<ModuleFile> module_files(const ModelArena& arena, std::string_view output_dir,
+                                     std::string_view top_file_name) {
+  const ModuleIdent top = *arena.top_module;
+  std::vector<ModuleFile> files;
+  DfsModuleIter modules(top);
+  while (std::optional<ModuleIdent> m = modules.next_module(arena)) {
+    const std::string stem = same_module(*m, top) ? std::string(top_file_name) : arena.module_sim_name_vb(*m);
+    files.push_back({*m, cat(output_dir, '/', stem, ".v")});
+  }
+  return files;
+}
+
+// One part of a module's text (`Module::gen_module_part_vb`), the unit the
+// threads render.
+struct TextPart {
+  size_t file;  // index into the module files
+  int part;
+  bool last;  // the module's last part
+};
+
+std::vector<TextPart> text_parts(const ModelArena& arena, const std::vector<ModuleFile>& files) {
+  std::vector<TextPart> parts;
+  for (size_t f = 0; f < files.size(); ++f) {
+    const int n = arena.get_module(files[f].module).amt_module_part_vb();
+    for (int p = 0; p < n; ++p) parts.push_back({f, p, p + 1 == n});
+  }
+  return parts;
+}
+
+// The text of one part, or the abort that ended its rendering with the text
+// written before it.
+struct RenderSlot {
+  std::string text;
+  std::exception_ptr error;
+  bool ready = false;
+};
+
+// `threads` threads render parts in order into a ring of slots, at most one
+// ring ahead of the part being written, so memory stays bounded: the
+// workers, and the writing thread while the part it waits for is not ready.
+// Rendering only reads the model. Destroying the pool stops and joins every
+// worker.
+class ModuleRenderPool {
+ public:
+  ModuleRenderPool(const ModelArena& arena, const std::vector<ModuleFile>& files, const std::vector<TextPart>& parts,
+                   size_t threads)
+      : arena_(arena), files_(files), parts_(parts), slots_(kSlotsPerThread * threads) {
+    try {
+      for (size_t i = 1; i < threads; ++i) workers_.emplace_back([this] { work(); });
+    } catch (...) {
+      stop();
+      throw;
+    }
+  }
+  ModuleRenderPool(const ModuleRenderPool&) = delete;
+  ModuleRenderPool& operator=(const ModuleRenderPool&) = delete;
+  ~ModuleRenderPool() { stop(); }
+
+  // Part i's slot once it is rendered; the caller owns it until release(i).
+  // Meanwhile the caller renders parts no worker has taken yet.
+  RenderSlot& wait_rendered(size_t i) {
+    RenderSlot& slot = slots_[i % slots_.size()];
+    std::unique_lock lock(mu_);
+    while (!slot.ready) {
+      if (can_claim()) {
+        render_claimed(lock);
+      } else {
+        rendered_.wait(lock);
+      }
+    }
+    return slot;
+  }
+
+  // Part i is written; its slot takes a later part.
+  void release(size_t i) {
+    {
+      std::lock_guard lock(mu_);
+      RenderSlot& slot = slots_[i % slots_.size()];
+      slot.ready = false;
+      slot.error = nullptr;
+      released_ = i + 1;
+    }
+    freed_.notify_all();
+  }
+
+ private:
+  // Texts in flight per rendering thread: enough that a large part does not
+  // hold the other threads up for long.
+  static constexpr size_t kSlotsPerThread = 4;
+
+  // Under the lock.
+  bool can_claim() const { return !stopping_ && next_ < parts_.size() && next_ < released_ + slots_.size(); }
+
+  // Claims the next part, renders it with the lock released, and marks its
+  // slot ready; the lock is held again on return.
+  void render_claimed(std::unique_lock<std::mutex>& lock) {
+    const size_t i = next_++;
+    lock.unlock();
+    RenderSlot& slot = slots_[i % slots_.size()];
+    FileWriter sink;
+    slot.text.clear();
+    sink.swap_text(slot.text);
+    try {
+      arena_.get_module(files_[parts_[i].file].module).gen_module_part_vb(parts_[i].part, arena_, sink);
+    } catch (...) {
+      slot.error = std::current_exception();
+    }
+    sink.swap_text(slot.text);
+    lock.lock();
+    slot.ready = true;
+  }
+
+  void work() {
+    std::unique_lock lock(mu_);
+    for (;;) {
+      freed_.wait(lock, [&] { return stopping_ || next_ >= parts_.size() || can_claim(); });
+      if (!can_claim()) return;
+      render_claimed(lock);
+      rendered_.notify_one();
+    }
+  }
+
+  void stop() {
+    {
+      std::lock_guard lock(mu_);
+      stopping_ = true;
+    }
+    freed_.notify_all();
+    for (std::thread& t : workers_) t.join();
+    workers_.clear();
+  }
+
+  const ModelArena& arena_;
+  const std::vector<ModuleFile>& files_;
+  const std::vector<TextPart>& parts_;
+  std::vector<RenderSlot> slots_;
+  std::mutex mu_;
+  std::condition_variable rendered_;  // a slot became ready (the writing thread waits)
+  std::condition_variable freed_;     // a slot was released, or the pool stops (workers wait)
+  size_t next_ = 0;                   // the next part to render
+  size_t released_ = 0;               // parts written
+  bool stopping_ = false;
+  std::vector<std::thread> workers_;
+};
+
 }  // namespace
 
-void BackendVerilog::emit(std::string_view output_dir, std::string_view top_file_name) {
+unsigned default_emit_threads() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+std::optional<unsigned> parse_emit_threads(std::string_view text) {
+  unsigned n = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, n);
+  if (ec != std::errc() || ptr != end || n < 1) return std::nullopt;
+  return n;
+}
+
+void BackendVerilog::emit(std::string_view output_dir, std::string_view top_file_name, unsigned threads) {
   emitted_top_file_.reset();
   // Without a finished build the modules lack their clock, reset and state
   // logic; a model without a top module is refused by routing.
@@ -86,7 +258,7 @@ void BackendVerilog::emit(std::string_view output_dir, std::string_view top_file
   phase_init();
   progress("[BackendVerilog] Phase 2: done\n");
   progress(cat("[BackendVerilog] Phase 3: emitting Verilog to '", output_dir, "'\n"));
-  phase_emit(output_dir, top_file_name);
+  phase_emit(output_dir, top_file_name, threads);
   progress("[BackendVerilog] Phase 3: done\n");
   emitted_top_file_ = std::string(top_file_name);
 }
@@ -115,17 +287,41 @@ void BackendVerilog::phase_init() {
   while (std::optional<ModuleIdent> m = modules.next_module(arena_)) arena_.take_module(*m)->init_module_vb(arena_);
 }
 
-void BackendVerilog::phase_emit(std::string_view output_dir, std::string_view top_file_name) {
+void BackendVerilog::phase_emit(std::string_view output_dir, std::string_view top_file_name, unsigned threads) {
   if (!arena_.top_module) abort_model("BackendVerilog::phase_emit — no top module set on arena");
-  const ModuleIdent top = *arena_.top_module;
-  DfsModuleIter modules(top);
-  while (std::optional<ModuleIdent> m = modules.next_module(arena_)) {
-    const std::string stem = same_module(*m, top) ? std::string(top_file_name) : arena_.module_sim_name_vb(*m);
-    std::string path = cat(output_dir, '/', stem, ".v");
-    progress(cat("[BackendVerilog] Phase 3:   writing ", path, '\n'));
-    FileWriter w("BackendVerilog::phase_emit", std::move(path));
-    arena_.take_module(*m)->gen_module_blk_vb(arena_, w);
-    w.finish();
+  std::vector<ModuleFile> files = module_files(arena_, output_dir, top_file_name);
+  if (threads <= 1 || files.size() <= 1) {
+    for (ModuleFile& f : files) {
+      progress(cat("[BackendVerilog] Phase 3:   writing ", f.path, '\n'));
+      FileWriter w(kEmitContext, std::move(f.path));
+      arena_.get_module(f.module).gen_module_blk_vb(arena_, w);
+      w.finish();
+    }
+    return;
+  }
+  // Files, progress lines and the first abort follow the module order; an
+  // abort here stops the pool (joining its threads) before it leaves.
+  const std::vector<TextPart> parts = text_parts(arena_, files);
+  ModuleRenderPool pool(arena_, files, parts, std::min<size_t>(threads, parts.size()));
+  std::optional<FileWriter> file;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    RenderSlot& slot = pool.wait_rendered(i);
+    const TextPart& part = parts[i];
+    if (part.part == 0) {
+      progress(cat("[BackendVerilog] Phase 3:   writing ", files[part.file].path, '\n'));
+      file.emplace(kEmitContext, files[part.file].path);
+    }
+    // The file holds no text between parts: the part's text goes in whole.
+    file->swap_text(slot.text);
+    // The text rendered before the abort stays in the file, as with one thread.
+    if (slot.error) std::rethrow_exception(slot.error);
+    if (part.last) {
+      file->finish();
+    } else {
+      file->flush();
+    }
+    file->swap_text(slot.text);
+    pool.release(i);
   }
 }
 

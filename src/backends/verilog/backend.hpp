@@ -17,11 +17,22 @@ namespace velquin {
 // left in `Routing` had its routing aborted half-way and is never emitted.
 enum class RoutingState : uint8_t { NotRouted, Routing, Routed };
 
+// The number of threads that render modules when none is set: the
+// machine's cores.
+unsigned default_emit_threads();
+// A thread count as the setting VELQUIN_EMIT_THREADS gives it: a decimal
+// integer of at least 1; nothing for any other text.
+std::optional<unsigned> parse_emit_threads(std::string_view text);
+
 class BackendVerilog {
  public:
   explicit BackendVerilog(ModelArena arena) : arena_(std::move(arena)) { arena_.drop_flow_data(); }
 
-  void emit(std::string_view output_dir, std::string_view top_file_name);
+  // With several threads, modules are rendered in parallel while this thread
+  // writes the files and progress lines in the order of one thread, with the
+  // same bytes and the same first abort. One thread renders and writes each
+  // module in turn.
+  void emit(std::string_view output_dir, std::string_view top_file_name, unsigned threads = default_emit_threads());
   // The summary of the files the last emit wrote, one module at a time (see
   // report_design); returns the top module's name, or nothing, calling
   // nothing, until an emit has finished (and after one that failed). Read
@@ -34,7 +45,7 @@ class BackendVerilog {
  private:
   void phase_route();
   void phase_init();
-  void phase_emit(std::string_view output_dir, std::string_view top_file_name);
+  void phase_emit(std::string_view output_dir, std::string_view top_file_name, unsigned threads);
 
   ModelArena arena_;
   RoutingState routing_ = RoutingState::NotRouted;

@@ -55,7 +55,14 @@ struct Module {
   // Verilog backend: sort the update pools of this module's components;
   // write this module's file.
   void init_module_vb(ModelArena& arena);
-  void gen_module_blk_vb(ModelArena& arena, FileWriter& w) const;
+  void gen_module_blk_vb(const ModelArena& arena, FileWriter& w) const;
+  // The file's text in parts that may be rendered apart and joined in order
+  // (a module with many sub-modules need not be rendered by one thread):
+  // the head up to the sub-module nets, the nets of each group of
+  // sub-modules, the behaviour blocks, the instances of each group (the last
+  // part ends the module).
+  int amt_module_part_vb() const;
+  void gen_module_part_vb(int part, const ModelArena& arena, FileWriter& w) const;
 };
 
 }  // namespace velquin

@@ -3,7 +3,8 @@
 // handed to the file in large pieces; every failure of the file system aborts
 // with the owner's context and the path, so a short or failed write is never
 // reported as success. The last piece and the close are an explicit, checked
-// `finish`.
+// `finish`. A writer without a file only collects text, for a module rendered
+// on one thread and written to its file on another.
 
 #include <charconv>
 #include <cstdint>
@@ -23,6 +24,8 @@ class FileWriter {
   // Creates or truncates `path` (permission bits 0666 before the umask).
   // Failures abort with "{context} — cannot open {path}: {error}".
   FileWriter(std::string_view context, std::string path);
+  // Collects text in memory; nothing is ever written.
+  FileWriter() = default;
   FileWriter(const FileWriter&) = delete;
   FileWriter& operator=(const FileWriter&) = delete;
   // Writes what is left and closes, without reporting: only reached
@@ -33,11 +36,17 @@ class FileWriter {
   template <class... Pieces>
   void write(const Pieces&... pieces) {
     (put(pieces), ...);
-    if (buf_.size() >= kFlushThreshold) flush();
+    if (fd_ >= 0 && buf_.size() >= kFlushThreshold) flush();
   }
 
-  // Hands over what is left and closes the file; failures abort with
+  // Exchanges the collected text with `text`, keeping both buffers'
+  // capacity: a rendered module is handed over without a copy.
+  void swap_text(std::string& text) { buf_.swap(text); }
+
+  // Hands the collected text to the file now; failures abort with
   // "{context} — cannot write {path}: {error}".
+  void flush();
+  // Hands over what is left and closes the file; failures abort like flush.
   void finish();
 
  private:
@@ -63,7 +72,6 @@ class FileWriter {
     buf_.append(tmp, res.ptr);
   }
 
-  void flush();
   [[noreturn]] void fail(std::string_view what, int err);
 
   std::string context_;

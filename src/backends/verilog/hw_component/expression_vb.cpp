@@ -6,7 +6,7 @@
 
 namespace velquin {
 
-void gen_expression_assign_vb(const Expression& e, VerilogName name, ModelArena& arena, FileWriter& w) {
+void gen_expression_assign_vb(const Expression& e, VerilogName name, const ModelArena& arena, FileWriter& w) {
   if (!e.op) return;
   const OwnerVb owner{e.ident.ident_base.global_id, name, e.bit_width};
   if (!e.a) abort_model(cat("Expression ", e.ident.ident_base.get_abs_name(), " has an operation but no operand A"));

@@ -11,11 +11,12 @@
 
 namespace velquin {
 
-HcpBaseVb::HcpBaseVb(ModelArena& arena, const HcpIdent& ident)
+HcpBaseVb::HcpBaseVb(const ModelArena& arena, const HcpIdent& ident)
     : rec_([&]() -> HcpRecordRef {
         if (ident.hw_type == HwComponentType::Nest)
           abort_model("take_hcp_vb: Nest not yet ported to Verilog backend");
-        return arena.with_hcp_store(ident.hw_type, "is not HcpBase", [&](auto& store) -> HcpRecordRef {
+        return const_cast<ModelArena&>(arena).with_hcp_store(ident.hw_type, "is not HcpBase",
+                                                              [&](const auto& store) -> HcpRecordRef {
           return &store.get(ident.ident_base.arena_handle, ident.ident_base.global_id);
         });
       }()) {}
@@ -71,13 +72,13 @@ int HcpBaseVb::amt_precedure_blk_vb() const {
   }
 }
 
-void HcpBaseVb::gen_io_line_vb(int, ModelArena&, FileWriter& w) const {
+void HcpBaseVb::gen_io_line_vb(int, const ModelArena&, FileWriter& w) const {
   const IoWire* io = io_wire();
   if (io == nullptr) abort_model("gen_io_line_vb not implemented for this HCP type");
   gen_io_port_line_vb(*io, gen_var_name_vb(), w);
 }
 
-void HcpBaseVb::gen_init_line_vb(int, ModelArena&, FileWriter& w) const {
+void HcpBaseVb::gen_init_line_vb(int, const ModelArena&, FileWriter& w) const {
   if (const Val* v = get<Val>()) {
     w.write(gen_type_vb(), ' ', gen_var_name_vb(), " = ", vary_val_to_verilog(v->value), ';');
   } else if (const MemBlk* m = get<MemBlk>()) {
@@ -87,7 +88,7 @@ void HcpBaseVb::gen_init_line_vb(int, ModelArena&, FileWriter& w) const {
   }
 }
 
-void HcpBaseVb::gen_procedure_blk_vb(int, ModelArena& arena, FileWriter& w) const {
+void HcpBaseVb::gen_procedure_blk_vb(int, const ModelArena& arena, FileWriter& w) const {
   if (const Expression* e = get<Expression>()) return gen_expression_assign_vb(*e, gen_var_name_vb(), arena, w);
   if (const MemEle* e = get<MemEle>()) return gen_mem_ele_blk_vb(*e, gen_var_name_vb(), arena, w);
   if (kind() == HwComponentType::Val || kind() == HwComponentType::MemBlock)

@@ -32,7 +32,7 @@ using HcpRecordRef = std::variant<const Reg*, const StateReg*, const CondWaitSta
 class HcpBaseVb {
  public:
   // A Nest aborts with "take_hcp_vb: Nest not yet ported to Verilog backend".
-  HcpBaseVb(ModelArena& arena, const HcpIdent& ident);
+  HcpBaseVb(const ModelArena& arena, const HcpIdent& ident);
 
   TypeVb gen_type_vb() const;
   // The IO name of an IO wire that has one, else the global name.
@@ -40,9 +40,9 @@ class HcpBaseVb {
   int amt_io_line_vb() const;
   int amt_init_line_vb() const;
   int amt_precedure_blk_vb() const;
-  void gen_io_line_vb(int line, ModelArena& arena, FileWriter& w) const;
-  void gen_init_line_vb(int line, ModelArena& arena, FileWriter& w) const;
-  void gen_procedure_blk_vb(int blk, ModelArena& arena, FileWriter& w) const;
+  void gen_io_line_vb(int line, const ModelArena& arena, FileWriter& w) const;
+  void gen_init_line_vb(int line, const ModelArena& arena, FileWriter& w) const;
+  void gen_procedure_blk_vb(int blk, const ModelArena& arena, FileWriter& w) const;
 
   // The full destination width; a memory block aborts with
   // "MemBlk is not an assignment destination".

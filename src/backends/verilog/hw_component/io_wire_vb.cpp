@@ -20,7 +20,7 @@ void gen_parent_net_line_vb(const IoWire& io, VerilogName name, FileWriter& w) {
   w.write("wire ", RangeVb{io.bit_width}, name, ';');
 }
 
-VerilogName gen_agent_input_vb(const IoWire& io, ModelArena& arena) {
+VerilogName gen_agent_input_vb(const IoWire& io, const ModelArena& arena) {
   if (!io.is_input) abort_model("gen_agent_input_vb called on output IoWire");
   if (!io.agent_src_signal_i) abort_model("IoWire: agent_src_signal_i is None");
   return arena.take_hcp_vb(*io.agent_src_signal_i).gen_var_name_vb();

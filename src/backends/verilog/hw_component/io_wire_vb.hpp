@@ -17,6 +17,6 @@ void gen_io_port_line_vb(const IoWire& io, VerilogName name, FileWriter& w);
 void gen_parent_net_line_vb(const IoWire& io, VerilogName name, FileWriter& w);
 
 // The Verilog name of the parent's signal that drives an input port.
-VerilogName gen_agent_input_vb(const IoWire& io, ModelArena& arena);
+VerilogName gen_agent_input_vb(const IoWire& io, const ModelArena& arena);
 
 }  // namespace velquin

@@ -10,7 +10,7 @@ LhsVb mem_word_vb(const MemEle& e) {
   return {{e.master_mem_blk.ident_base.get_abs_name()}, VerilogName{e.index_ident.ident_base.get_abs_name()}};
 }
 
-void gen_mem_ele_blk_vb(const MemEle& e, VerilogName name, ModelArena& arena, FileWriter& w) {
+void gen_mem_ele_blk_vb(const MemEle& e, VerilogName name, const ModelArena& arena, FileWriter& w) {
   const LhsVb word = mem_word_vb(e);
   if (e.is_read) {
     w.write("assign ", name, " = ", word, ";\n");

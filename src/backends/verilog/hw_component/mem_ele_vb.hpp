@@ -13,6 +13,6 @@ LhsVb mem_word_vb(const MemEle& e);
 
 // A read element: "assign N = M[X];\n"; a write element: the register block
 // assigning "M[X]". M and X are the global names of the memory and the index.
-void gen_mem_ele_blk_vb(const MemEle& e, VerilogName name, ModelArena& arena, FileWriter& w);
+void gen_mem_ele_blk_vb(const MemEle& e, VerilogName name, const ModelArena& arena, FileWriter& w);
 
 }  // namespace velquin

@@ -6,7 +6,7 @@
 
 namespace velquin {
 
-void gen_procedure_blk(const UpdatePool& pool, const OwnerVb& owner, const LhsVb& lhs, ModelArena& arena,
+void gen_procedure_blk(const UpdatePool& pool, const OwnerVb& owner, const LhsVb& lhs, const ModelArena& arena,
                        FileWriter& w) {
   if (pool.empty()) return;
   const UeCommon& first = arena.get_ue_common(pool.front());

@@ -14,6 +14,6 @@ class FileWriter;
 
 // Nothing is written for an empty pool.
 void gen_procedure_blk(const UpdatePool& pool, const OwnerVb& owner, const LhsVb& lhs,
-                       ModelArena& arena, FileWriter& w);
+                       const ModelArena& arena, FileWriter& w);
 
 }  // namespace velquin

@@ -8,14 +8,14 @@
 namespace velquin {
 namespace {
 
-void transpile_basic(const UeBasic& e, const LhsVb& lhs, int indent, ModelArena& arena, const OwnerVb& owner,
+void transpile_basic(const UeBasic& e, const LhsVb& lhs, int indent, const ModelArena& arena, const OwnerVb& owner,
                      FileWriter& w) {
   w.write(Blanks{indent}, lhs, BitSelectVb{owner.width, e.des_slice}, " <= ", fmt_operand(e.src, e.src_slice, arena, owner),
           ";\n");
 }
 
 // Opens branch `i` of a condition: "if (c) begin", "begin", " else if (c) begin" or " else begin".
-void open_cond_branch(const UeCond& e, size_t i, int indent, ModelArena& arena, const OwnerVb& owner,
+void open_cond_branch(const UeCond& e, size_t i, int indent, const ModelArena& arena, const OwnerVb& owner,
                       FileWriter& w) {
   const std::optional<HcpIdent>& cond = e.cond_rel_vecs[i];
   if (i == 0 && cond) {
@@ -44,15 +44,15 @@ struct UeFrame {
 
 }  // namespace
 
-VerilogUpdateEvent::VerilogUpdateEvent(ModelArena& arena, const UpdateEventIdent& ident)
+VerilogUpdateEvent::VerilogUpdateEvent(const ModelArena& arena, const UpdateEventIdent& ident)
     : rec_([&]() -> decltype(rec_) {
         if (ident.ue_type == UeType::Untype) abort_model("take_ue_vb: UeType::Untype");
-        return arena.with_ue_store(ident.ue_type, [&](auto& store) -> decltype(rec_) {
+        return const_cast<ModelArena&>(arena).with_ue_store(ident.ue_type, [&](const auto& store) -> decltype(rec_) {
           return &store.get(ident.ident_base.arena_handle, ident.ident_base.global_id);
         });
       }()) {}
 
-void VerilogUpdateEvent::transpile(const LhsVb& lhs, int indent, ModelArena& arena, const OwnerVb& owner,
+void VerilogUpdateEvent::transpile(const LhsVb& lhs, int indent, const ModelArena& arena, const OwnerVb& owner,
                                    FileWriter& w) const {
   // Nested conditions are as deep as the zero-cycle blocks that made them: an
   // explicit stack keeps that depth off the native stack. It is kept per

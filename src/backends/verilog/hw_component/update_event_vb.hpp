@@ -16,12 +16,12 @@ class FileWriter;
 class VerilogUpdateEvent {
  public:
   // An event without a kind aborts with "take_ue_vb: UeType::Untype".
-  VerilogUpdateEvent(ModelArena& arena, const UpdateEventIdent& ident);
+  VerilogUpdateEvent(const ModelArena& arena, const UpdateEventIdent& ident);
 
   // Writes the event's statements at `indent` blanks; every assignment's
   // left-hand side is `lhs` followed by the destination bit-select. Names are
   // put into the text as they are, never searched or replaced afterwards.
-  void transpile(const LhsVb& lhs, int indent, ModelArena& arena, const OwnerVb& owner, FileWriter& w) const;
+  void transpile(const LhsVb& lhs, int indent, const ModelArena& arena, const OwnerVb& owner, FileWriter& w) const;
 
   using Rec = std::variant<const UeBasic*, const UeGrp*, const UeCond*, const UeSwitch*>;
 

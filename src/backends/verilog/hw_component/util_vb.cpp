@@ -54,7 +54,7 @@ void SensitivityVb::append_to(std::string& out) const {
   clk->append_to(out);
 }
 
-OperandVb fmt_operand(const HcpIdent& operand, const std::optional<Slice>& slice, ModelArena& arena,
+OperandVb fmt_operand(const HcpIdent& operand, const std::optional<Slice>& slice, const ModelArena& arena,
                       const OwnerVb& owner) {
   if (operand.ident_base.global_id == owner.global_id) return {owner.name, {owner.width, slice}};
   const HcpBaseVb c = arena.take_hcp_vb(operand);

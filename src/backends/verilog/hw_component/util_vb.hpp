@@ -72,7 +72,7 @@ std::string text_of(const Piece& piece) {
 }
 
 // The operand's name (the owner's own when it is the owner) with its bit-select.
-OperandVb fmt_operand(const HcpIdent& operand, const std::optional<Slice>& slice, ModelArena& arena,
+OperandVb fmt_operand(const HcpIdent& operand, const std::optional<Slice>& slice, const ModelArena& arena,
                       const OwnerVb& owner);
 
 std::string_view logic_op_to_verilog(LogicOp op);
