@@ -2,6 +2,8 @@
 progress lines as on one thread; the same abort when a file cannot be written;
 VELQUIN_EMIT_THREADS chooses the thread count."""
 
+import os
+import subprocess
 import sys
 import warnings
 from pathlib import Path
@@ -165,3 +167,24 @@ def test_without_a_setting_emission_uses_the_default(setting, tmp_path, monkeypa
     arena.build_flow()
     vq.BackendVerilog(arena).emit(str(tmp_path), "top")
     assert len(list(tmp_path.iterdir())) == 6
+
+
+def test_more_threads_than_the_system_gives_still_emits_everything(tmp_path):
+    # Under an address-space limit the system refuses threads (each wants its
+    # stack) long before 100,000: emission goes on with those it got.
+    script = f"""
+import os, resource, sys
+sys.path.insert(0, {str(HERE.parents[1] / "bench")!r})
+import _velquin as vq
+from bench_depth import module_chain
+m, _ = module_chain(vq, 600)
+m.build_flow()
+resource.setrlimit(resource.RLIMIT_AS, (2 << 30, 2 << 30))
+vq.BackendVerilog(m).emit({str(tmp_path)!r}, "top")
+print("files", len(os.listdir({str(tmp_path)!r})))
+"""
+    path = os.pathsep.join([str(Path(vq.__file__).parent), os.environ.get("PYTHONPATH", "")])
+    run = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=300,
+                         env={**os.environ, "PYTHONPATH": path, "VELQUIN_EMIT_THREADS": "100000"})
+    assert run.returncode == 0, run.stderr[-2000:]
+    assert run.stdout.splitlines()[-1] == "files 601"

@@ -7,6 +7,7 @@
 #include <exception>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -128,7 +129,13 @@ class ModuleRenderPool {
                    size_t threads)
       : arena_(arena), files_(files), parts_(parts), slots_(kSlotsPerThread * threads) {
     try {
-      for (size_t i = 1; i < threads; ++i) workers_.emplace_back([this] { work(); });
+      for (size_t i = 1; i < threads; ++i) {
+        try {
+          workers_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+          break;  // the system gives no more threads: those started (and the writer) render everything
+        }
+      }
     } catch (...) {
       stop();
       throw;
