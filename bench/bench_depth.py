@@ -13,8 +13,10 @@ module in one directory. Each run has its own process.
 
 Usage: python bench/bench_depth.py [modules] [blocks] [zifs] [assignments]
   default: all four; modules at depths 10^3 and 10^4, blocks at 10^3 and
-  10^5, nested zero-cycle ifs at 10^3 and 3 * 10^4, assignments at 10^4 and
-  10^5.
+  10^5, nested zero-cycle ifs at 10^3 and 10^4, assignments at 10^4 and
+  10^5. Each nested zif indents its text further, so the file of a zif nest
+  grows with the square of its depth (200 MB at 10^4): its elapsed time is
+  mostly the kernel's; user time stays linear.
 """
 
 import resource
@@ -120,7 +122,7 @@ def long_sequence(vq, length):
 CASES = {
     "modules": (lambda vq, n: module_chain(vq, n)[0], "level", 1_000, 10_000),
     "blocks": (sequence_nest, "level", 1_000, 100_000),
-    "zifs": (zif_nest, "level", 1_000, 30_000),
+    "zifs": (zif_nest, "level", 1_000, 10_000),
     "assignments": (long_sequence, "assignment", 10_000, 100_000),
 }
 

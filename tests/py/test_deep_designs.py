@@ -92,8 +92,10 @@ def test_a_short_zif_nest_sets_its_register_only_if_en_is_high_in_its_step(tmp_p
     assert [row["r"] for row in rows] == r
 
 
-def test_a_nest_of_30000_zifs_builds_and_emits_on_a_thread_with_a_small_stack(tmp_path):
+def test_a_nest_of_4000_zifs_builds_and_emits_on_a_thread_with_a_small_stack(tmp_path):
     # The conditions of the innermost assignment nest as deep as the blocks;
-    # reading, remapping and writing them must not use the native stack.
-    assert on_a_small_stack(lambda: build_and_emit(bench_depth.zif_nest(vq, 30_000), tmp_path)) == []
-    assert (tmp_path / "top.v").read_text().count(" begin\n") >= 30_000
+    # reading, remapping and writing them must not use the native stack (2,000
+    # levels were enough to overflow it). Each level indents its text further,
+    # so the file grows with the square of the depth: 4,000 levels write 32 MB.
+    assert on_a_small_stack(lambda: build_and_emit(bench_depth.zif_nest(vq, 4_000), tmp_path)) == []
+    assert (tmp_path / "top.v").read_text().count(" begin\n") >= 4_000
