@@ -208,8 +208,9 @@ def run_one(n, cross, gen=False, varray=False, threads=0, race=False):
         backend.emit(out, "top")
         t3 = time.perf_counter()
         written = sum(os.path.getsize(os.path.join(out, f)) for f in os.listdir(out))
+        # The floor holds every file in memory: the peak is taken before it.
+        peak_mb = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
         floor = write_floor(out)
-    peak_mb = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
     design = "varray    " if varray else "race      " if race else f"cross 1/{cross:<3}"
     thread_note = f"{threads}" if threads else f"{os.cpu_count()} (default)"
     print(
