@@ -34,18 +34,21 @@ void check_widths(const ModelArena& arena) {
   DfsModuleIter modules(*arena.top_module);
   while (std::optional<ModuleIdent> m = modules.next_module(arena)) {
     const Module& mod = arena.get_module(*m);
-    // A memory's word width is checked when it is made; its depth is not:
-    // verilator refuses an array of 2^29 words, yosys and iverilog fail from
-    // 2^31 and 2^32, so a deeper memory would be written but never compile.
-    mod.for_each_hcp(HwComponentType::MemBlock, [&](const HcpIdent& id) {
-      const MemBlk& mem = arena.mem_blks.get(id.ident_base.arena_handle, id.ident_base.global_id);
-      if (mem.index_width > kMaxMemIndexWidth)
-        abort_model(cat("BackendVerilog::emit — memory ", id.ident_base.get_abs_name(), " has an index of ",
-                        mem.index_width, " bits; the Verilog tools take at most ", kMaxMemIndexWidth,
-                        " (2^", kMaxMemIndexWidth, " words)"));
-    });
     for (int k = 0; k < kHwComponentTypeCount; ++k) {
-      if (static_cast<HwComponentType>(k) == HwComponentType::MemBlock) continue;
+      if (static_cast<HwComponentType>(k) == HwComponentType::MemBlock) {
+        // A memory's word width is checked when it is made; its depth is not:
+        // verilator refuses an array of 2^29 words, yosys and iverilog fail
+        // from 2^31 and 2^32, so a deeper memory would be written but never
+        // compile.
+        mod.for_each_hcp(HwComponentType::MemBlock, [&](const HcpIdent& id) {
+          const MemBlk& mem = arena.mem_blks.get(id.ident_base.arena_handle, id.ident_base.global_id);
+          if (mem.index_width > kMaxMemIndexWidth)
+            abort_model(cat("BackendVerilog::emit — memory ", id.ident_base.get_abs_name(), " has an index of ",
+                            mem.index_width, " bits; the Verilog tools take at most ", kMaxMemIndexWidth,
+                            " (2^", kMaxMemIndexWidth, " words)"));
+        });
+        continue;
+      }
       mod.for_each_hcp(static_cast<HwComponentType>(k), [&](const HcpIdent& id) {
         if (const int32_t width = arena.hcp_width_of(id); width < 1)
           abort_model(cat("BackendVerilog::emit — ", id.ident_base.get_abs_name(), " is ", width,
@@ -79,17 +82,13 @@ struct ModuleFile {
   std::string path;
 };
 
-// Every module in depth-first pre-order from the top: the top module's file
-// is named by the caller, every other by the module's Verilog name.
+// Every module in depth-first pre-order from the top, with its file's path.
 std::vector<ModuleFile> module_files(const ModelArena& arena, std::string_view output_dir,
                                      std::string_view top_file_name) {
-  const ModuleIdent top = *arena.top_module;
   std::vector<ModuleFile> files;
-  DfsModuleIter modules(top);
-  while (std::optional<ModuleIdent> m = modules.next_module(arena)) {
-    const std::string stem = same_module(*m, top) ? std::string(top_file_name) : arena.module_sim_name_vb(*m);
-    files.push_back({*m, cat(output_dir, '/', stem, ".v")});
-  }
+  DfsModuleIter modules(*arena.top_module);
+  while (std::optional<ModuleIdent> m = modules.next_module(arena))
+    files.push_back({*m, cat(output_dir, '/', module_file_name(arena, *m, top_file_name))});
   return files;
 }
 
@@ -233,6 +232,11 @@ class ModuleRenderPool {
 };
 
 }  // namespace
+
+std::string module_file_name(const ModelArena& arena, const ModuleIdent& module, std::string_view top_file_name) {
+  const bool is_top = arena.top_module && same_module(module, *arena.top_module);
+  return cat(is_top ? std::string(top_file_name) : arena.module_sim_name_vb(module), ".v");
+}
 
 unsigned default_emit_threads() { return std::max(1u, std::thread::hardware_concurrency()); }
 

@@ -17,6 +17,10 @@ namespace velquin {
 // left in `Routing` had its routing aborted half-way and is never emitted.
 enum class RoutingState : uint8_t { NotRouted, Routing, Routed };
 
+// The name of a module's file: `top_file_name`.v for the top module, the
+// module's Verilog name and ".v" for every other.
+std::string module_file_name(const ModelArena& arena, const ModuleIdent& module, std::string_view top_file_name);
+
 // The number of threads that render modules when none is set: the
 // machine's cores.
 unsigned default_emit_threads();

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "backends/common/graph.hpp"
+#include "backends/verilog/backend.hpp"
 #include "backends/verilog/hw_component/hcp_base_vb.hpp"
 #include "common/abort.hpp"
 #include "model/model_arena.hpp"
@@ -24,7 +25,7 @@ using InputOrigins = std::unordered_map<uint64_t, PortOrigin>;
 // records none: its wires are driven, each by the one in the parent, from
 // the top module's port, which is where the value comes from. Parents are
 // reported first, so the climb ends at the parent's wire.
-PortOrigin port_origin(ModelArena& arena, const IoWire& port, const ModuleIdent& top, InputOrigins& inputs) {
+PortOrigin port_origin(const ModelArena& arena, const IoWire& port, const ModuleIdent& top, InputOrigins& inputs) {
   if (port.actual_src_signal_i) {
     const HcpIdent& src = *port.actual_src_signal_i;
     return {arena.take_hcp_vb(src).gen_var_name_vb(), module_name(src.parent_module())};
@@ -92,12 +93,12 @@ void add_component(const ModelArena& arena, const HcpIdent& id, bool listed, Mod
   out.components.push_back({id.ident_base.get_rel_name(), id.hw_type, width, name});
 }
 
-void report_module(ModelArena& arena, const ModuleIdent& id, const ModuleIdent& top, std::string_view top_file_name,
+void report_module(const ModelArena& arena, const ModuleIdent& id, const ModuleIdent& top, std::string_view top_file_name,
                    InputOrigins& inputs, ModuleReport& out) {
   const Module& m = arena.get_module(id);
   // The vectors keep their room from module to module.
   out.verilog_name = module_name(id);
-  out.file_name = cat(same_module(id, top) ? std::string(top_file_name) : text_of(out.verilog_name), ".v");
+  out.file_name = module_file_name(arena, id, top_file_name);
   out.parent.reset();
   if (!same_module(id, top)) out.parent = module_name(arena.get_parent_module_ident(id));
   out.sub_modules.clear();
@@ -146,7 +147,7 @@ void WideCount::add_shifted(uint64_t value, uint32_t shift) {
   while (!limbs.empty() && limbs.back() == 0) limbs.pop_back();
 }
 
-VerilogName report_design(ModelArena& arena, std::string_view top_file_name,
+VerilogName report_design(const ModelArena& arena, std::string_view top_file_name,
                           const std::function<void(const ModuleReport&)>& on_module) {
   if (!arena.top_module) abort_model("report: no top module set");
   const ModuleIdent top = *arena.top_module;

@@ -73,7 +73,7 @@ struct ModuleReport {
 // order emit writes their files (the top module's is `top_file_name`.v), and
 // returns the top module's name. The summary passed is valid during the call
 // only. Reads the model only.
-VerilogName report_design(ModelArena& arena, std::string_view top_file_name,
+VerilogName report_design(const ModelArena& arena, std::string_view top_file_name,
                           const std::function<void(const ModuleReport&)>& on_module);
 
 }  // namespace velquin

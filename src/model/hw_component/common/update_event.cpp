@@ -39,14 +39,18 @@ void gather_own(const UeSwitch& e, HcpSet& set, UeStack& stack) {
 }
 void gather_own(const UeGrp& e, HcpSet&, UeStack& stack) { push_children(e.update_events, stack); }
 
+void gather_one(const ModelArena& arena, const UpdateEventIdent& id, HcpSet& set, UeStack& stack) {
+  // Reads in place: gathering changes nothing.
+  const_cast<ModelArena&>(arena).with_ue_store(id.ue_type, [&](auto& store) {
+    gather_own(store.get(id.ident_base.arena_handle, id.ident_base.global_id), set, stack);
+  });
+}
+
 void gather_stacked(const ModelArena& arena, UeStack& stack, HcpSet& set) {
   while (!stack.empty()) {
     const UpdateEventIdent id = stack.back();
     stack.pop_back();
-    // Reads in place: gathering changes nothing.
-    const_cast<ModelArena&>(arena).with_ue_store(id.ue_type, [&](auto& store) {
-      gather_own(store.get(id.ident_base.arena_handle, id.ident_base.global_id), set, stack);
-    });
+    gather_one(arena, id, set, stack);
   }
 }
 
@@ -82,7 +86,9 @@ void UeCond::add_branch(const std::optional<HcpIdent>& cond, const std::optional
 }
 
 void gather_ue_dep_hcps(const ModelArena& arena, const UpdateEventIdent& ident, HcpSet& set) {
-  UeStack stack{ident};
+  // A leaf, the common case, pushes nothing, so the stack allocates nothing.
+  UeStack stack;
+  gather_one(arena, ident, set, stack);
   gather_stacked(arena, stack, set);
 }
 
