@@ -341,6 +341,8 @@ PyMethodDef flow_block_methods[] = {
               "cycle and runs its body when it is 1; follow it with cselif and cselse\n"
               "blocks. cond_i is a 1-bit signal, or a wider one cut down by cond_slice (a\n"
               "half-open bit range [start, stop) of it; None means the whole signal).\n"
+              "Its body is a block opened inside it (a sequence, say): an assignment made\n"
+              "directly inside it is refused with ModelAbort.\n"
               "\n"
               "Returns its FlowBlockIdent. Raises ValueError when cond_slice does not fit\n"
               "cond_i or the condition is not 1 bit wide, or when cond_i is a memory or a\n"
@@ -351,6 +353,8 @@ PyMethodDef flow_block_methods[] = {
               "cselse blocks. cond_i is a 1-bit signal, or a wider one cut down by\n"
               "cond_slice (a half-open bit range [start, stop) of it; None means the whole\n"
               "signal).\n"
+              "Its body is a block opened inside it (a sequence, say): an assignment made\n"
+              "directly inside it is refused with ModelAbort.\n"
               "\n"
               "Returns its FlowBlockIdent. Raises ValueError when cond_slice does not fit\n"
               "cond_i or the condition is not 1 bit wide, or when cond_i is a memory or a\n"
@@ -360,6 +364,8 @@ PyMethodDef flow_block_methods[] = {
               "the previous branch. cond_i is a 1-bit signal, or a wider one cut down by\n"
               "cond_slice (a half-open bit range [start, stop) of it; None means the whole\n"
               "signal).\n"
+              "Its body is a block opened inside it (a sequence, say): an assignment made\n"
+              "directly inside it is refused with ModelAbort.\n"
               "\n"
               "Returns its FlowBlockIdent. Raises ValueError when cond_slice does not fit\n"
               "cond_i or the condition is not 1 bit wide, or when cond_i is a memory or a\n"
@@ -367,6 +373,8 @@ PyMethodDef flow_block_methods[] = {
     VQ_METHOD(mk_flow_block_cselse, "mk_flow_block_cselse($self, name)",
               "Make the else branch of the cif/sif chain just closed: open it right after\n"
               "the previous branch.\n"
+              "Its body is a block opened inside it (a sequence, say): an assignment made\n"
+              "directly inside it is refused with ModelAbort.\n"
               "\n"
               "Returns its FlowBlockIdent. Opening it with no chain pending raises\n"
               "ModelAbort."),
@@ -415,6 +423,8 @@ PyMethodDef flow_block_methods[] = {
               "pick's entry. cond_i is a 1-bit signal, or a wider one cut down by\n"
               "cond_slice (a half-open bit range [start, stop) of it; None means the whole\n"
               "signal).\n"
+              "Its body is a block opened inside it (a sequence, say): an assignment made\n"
+              "directly inside it is refused with ModelAbort.\n"
               "\n"
               "Returns its FlowBlockIdent. Raises ValueError when cond_slice does not fit\n"
               "cond_i or the condition is not 1 bit wide, or when cond_i is a memory or a\n"
@@ -422,6 +432,8 @@ PyMethodDef flow_block_methods[] = {
     VQ_METHOD(mk_flow_block_pidef, "mk_flow_block_pidef($self, name)",
               "Make the default branch of the enclosing pick, started when no pif condition\n"
               "is 1 at its entry.\n"
+              "Its body is a block opened inside it (a sequence, say): an assignment made\n"
+              "directly inside it is refused with ModelAbort.\n"
               "\n"
               "Returns its FlowBlockIdent."),
     VQ_METHOD(mk_flow_block_cwhile, "mk_flow_block_cwhile($self, name, cond_i, cond_slice=None)",
@@ -429,6 +441,8 @@ PyMethodDef flow_block_methods[] = {
               "its own), runs its body while it is 1 and exits when it is 0. cond_i is a\n"
               "1-bit signal, or a wider one cut down by cond_slice (a half-open bit range\n"
               "[start, stop) of it; None means the whole signal).\n"
+              "Its body is a block opened inside it (a sequence, say): an assignment made\n"
+              "directly inside it is refused with ModelAbort.\n"
               "\n"
               "Returns its FlowBlockIdent. Raises ValueError when cond_slice does not fit\n"
               "cond_i or the condition is not 1 bit wide, or when cond_i is a memory or a\n"
@@ -438,6 +452,8 @@ PyMethodDef flow_block_methods[] = {
               "its body while it is 1 and exits when it is 0. cond_i is a 1-bit signal, or\n"
               "a wider one cut down by cond_slice (a half-open bit range [start, stop) of\n"
               "it; None means the whole signal).\n"
+              "Its body is a block opened inside it (a sequence, say): an assignment made\n"
+              "directly inside it is refused with ModelAbort.\n"
               "\n"
               "Returns its FlowBlockIdent. Raises ValueError when cond_slice does not fit\n"
               "cond_i or the condition is not 1 bit wide, or when cond_i is a memory or a\n"
@@ -446,12 +462,16 @@ PyMethodDef flow_block_methods[] = {
               "Make a do-while loop: it runs its body, then again while the condition is 1.\n"
               "cond_i is a 1-bit signal, or a wider one cut down by cond_slice (a half-open\n"
               "bit range [start, stop) of it; None means the whole signal).\n"
+              "Its body is a block opened inside it (a sequence, say): an assignment made\n"
+              "directly inside it is refused with ModelAbort.\n"
               "\n"
               "Returns its FlowBlockIdent. Raises ValueError when cond_slice does not fit\n"
               "cond_i or the condition is not 1 bit wide, or when cond_i is a memory or a\n"
               "write port."),
     VQ_METHOD(mk_flow_block_counter_loop, "mk_flow_block_counter_loop($self, name, last_loop_cnt)",
               "Make a loop that runs its body last_loop_cnt times (at least 1).\n"
+              "Its body is a block opened inside it (a sequence, say): an assignment made\n"
+              "directly inside it is refused with ModelAbort.\n"
               "\n"
               "Returns its FlowBlockIdent. Raises ModelAbort when last_loop_cnt is not\n"
               "positive."),
