@@ -242,6 +242,16 @@ def test_a_memory_block_cannot_be_read_directly(arena, call):
         call(arena, w, mem)
 
 
+@pytest.mark.parametrize("src", [3, "signal"])
+def test_a_read_element_cannot_be_assigned(arena, src):
+    mem = arena.mk_mem_blk("mem", 8, 2)
+    rd = arena.mk_mem_ele("rd", mem, arena.mk_wire("addr", 2), 8, True)
+    value = arena.mk_wire("v", 8) if src == "signal" else src
+    with value_error('memory element "rd" is a read port and cannot be assigned'):
+        arena.gen_basic_assign(rd, value)
+    assert nothing_drawn_since(arena, rd if src != "signal" else value)
+
+
 def test_a_write_element_cannot_index_a_memory(arena):
     mem = arena.mk_mem_blk("mem", 8, 2)
     wr = arena.mk_mem_ele("wr", mem, arena.mk_wire("addr", 2), 2, False)

@@ -17,6 +17,7 @@ PyObject* gen_basic_assign_body(Args& a, ModelArena& m) {
   PyOperand src = operand(a, 1);
   const std::optional<Slice> src_slice = a.slice_opt(2);
   const std::optional<Slice> des_slice = a.slice_opt(3);
+  check_assignable(m, des);
   if (src.ident) check_readable(m, *src.ident);
   check_slice_fits(m, des, des_slice);
   Slice range = src_slice.value_or(Slice{});
@@ -294,11 +295,11 @@ PyMethodDef flow_block_methods[] = {
               "[start, stop); None means the whole signal. A source of another width is\n"
               "zero-extended or cut, with a UserWarning.\n"
               "\n"
-              "Returns None. Raises ValueError when a slice does not fit, or src is a\n"
-              "memory or a write port; TypeError when src is neither an HcpIdent nor an\n"
-              "int; ModelAbort when des_i cannot be assigned (a constant, an expression, a\n"
-              "port made by routing, a memory or a state flag) or when no block is open and\n"
-              "no top module is set."),
+              "Returns None. Raises ValueError when a slice does not fit, src is a\n"
+              "memory or a write port, or des_i is a memory read port; TypeError when src\n"
+              "is neither an HcpIdent nor an int; ModelAbort when des_i cannot be assigned\n"
+              "(a constant, an expression, a port made by routing, a memory or a state\n"
+              "flag) or when no block is open and no top module is set."),
     VQ_METHOD(mk_flow_block_seq, "mk_flow_block_seq($self, name)",
               "Make a sequence block: its elements (assignments and blocks) run one after\n"
               "another, each assignment taking one clock cycle. Open it with\n"

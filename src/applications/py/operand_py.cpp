@@ -23,6 +23,14 @@ void check_readable(const ModelArena& m, const HcpIdent& src) {
     raise_value_error(cat("memory element \"", src.ident_base.get_rel_name(), "\" is a write port and cannot be read"));
 }
 
+// A read port is a continuous read of its word: an assignment to it would
+// have no place in the Verilog and be lost.
+void check_assignable(const ModelArena& m, const HcpIdent& des) {
+  if (des.hw_type == HwComponentType::MemBlockIndexer &&
+      m.mem_eles.get(des.ident_base.arena_handle, des.ident_base.global_id).is_read)
+    raise_value_error(cat("memory element \"", des.ident_base.get_rel_name(), "\" is a read port and cannot be assigned"));
+}
+
 void check_slice_fits(const ModelArena& m, const HcpIdent& sig, const std::optional<Slice>& slice) {
   if (std::optional<std::string> misfit = m.slice_misfit(sig, slice)) raise_value_error(*misfit);
 }

@@ -23,6 +23,8 @@ PyOperand operand(const Args& a, int i);
 // element declares no signal of its own, and a memory block is an array that
 // only its elements index.
 void check_readable(const ModelArena& m, const HcpIdent& src);
+// Refuses a memory read port as a destination (ValueError).
+void check_assignable(const ModelArena& m, const HcpIdent& des);
 
 // ValueError with the model's message (slice_misfit) for a valid slice that
 // reaches past `sig`; an absent or invalid slice (the whole signal) passes.
