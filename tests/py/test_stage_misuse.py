@@ -146,6 +146,29 @@ def test_a_second_root_keeps_its_routing_abort(tmp_path):
         vq.BackendVerilog(m).emit(str(tmp_path), "top")
 
 
+def test_a_second_root_that_nothing_reads_is_refused_at_emit(tmp_path):
+    m, top, r = design()
+    add_sequence(m, top, r)
+    # Made with nothing tracked: a root of its own, with a port and logic.
+    orphan = m.mk_module("orphan")
+    m.track_module_at_com_init(orphan)
+    q = m.mk_reg("q", 4)
+    m.mark_as_io(q, False, "q")
+    m.gen_basic_assign(q, 1)
+    m.untrack_module_at_com_init(orphan)
+    m.build_flow()
+    message = (f"BackendVerilog::emit — module '{m.module_verilog_name(orphan)}' "
+               "is not part of the design tree: it was made with no module tracked")
+    backend = vq.BackendVerilog(m)
+    # Refused after routing (which refuses such a module when the design reads
+    # it), before anything is written; a second emit says the same.
+    for _ in range(2):
+        with pytest.raises(ABORT) as info:
+            backend.emit(str(tmp_path), "top")
+        assert str(info.value) == message
+    assert list(tmp_path.iterdir()) == []
+
+
 @pytest.mark.parametrize("track, untrack", [
     ("track_module_at_com_init", "untrack_module_at_com_init"),
     ("track_module_at_flow_init", "untrack_module_at_flow_init"),

@@ -58,6 +58,19 @@ void check_widths(const ModelArena& arena) {
   }
 }
 
+// A module made with no module tracked is a root of its own: no file would
+// hold what was described in it. Routing has refused such a module that the
+// design reads; one it does not read would be left out silently.
+void check_single_tree(const ModelArena& arena) {
+  for (size_t i = 0; i < arena.modules.size(); ++i) {
+    const Module& m = arena.modules.node_at(i).value;
+    if (same_module(m.ident, *arena.top_module) || !m.ident.master_module_handle.is_unset() || !m.holds_design())
+      continue;
+    abort_model(cat("BackendVerilog::emit — module '", m.ident.ident_base.get_abs_name(),
+                    "' is not part of the design tree: it was made with no module tracked"));
+  }
+}
+
 // A sub-module's file is named after the plain form of its global name, which
 // may be three times as long as the name: refuse a file name the file system
 // cannot hold before anything is routed or written.
@@ -134,6 +147,8 @@ class ModuleRenderPool {
         } catch (const std::system_error&) {
           break;  // the system gives no more threads: those started (and the writer) render everything
         }
+        std::unique_lock lock(mu_);
+        started_.wait(lock, [&] { return window_ == kSlotsPerThread * (workers_.size() + 1); });
       }
     } catch (...) {
       stop();
@@ -177,7 +192,7 @@ class ModuleRenderPool {
   static constexpr size_t kSlotsPerThread = 4;
 
   // Under the lock.
-  bool can_claim() const { return !stopping_ && next_ < parts_.size() && next_ < released_ + slots_.size(); }
+  bool can_claim() const { return !stopping_ && next_ < parts_.size() && next_ < released_ + window_; }
 
   // Claims the next part, renders it with the lock released, and marks its
   // slot ready; the lock is held again on return.
@@ -199,7 +214,14 @@ class ModuleRenderPool {
   }
 
   void work() {
+    // A thread gets the library's thread-local block on first use, and the C
+    // library ends the process when it cannot allocate it: the block is taken
+    // before the next thread's stack may use up what memory is left.
+    thread_local char block_taken = 0;
+    *static_cast<volatile char*>(&block_taken) = 1;
     std::unique_lock lock(mu_);
+    window_ += kSlotsPerThread;
+    started_.notify_one();
     for (;;) {
       freed_.wait(lock, [&] { return stopping_ || next_ >= parts_.size() || can_claim(); });
       if (!can_claim()) return;
@@ -225,8 +247,12 @@ class ModuleRenderPool {
   std::mutex mu_;
   std::condition_variable rendered_;  // a slot became ready (the writing thread waits)
   std::condition_variable freed_;     // a slot was released, or the pool stops (workers wait)
+  std::condition_variable started_;   // a worker is ready (the constructor waits)
   size_t next_ = 0;                   // the next part to render
   size_t released_ = 0;               // parts written
+  // Parts that may be rendered ahead of released_: grows with the threads
+  // that started, so threads the system refused hold no text.
+  size_t window_ = kSlotsPerThread;
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 };
@@ -264,6 +290,7 @@ void BackendVerilog::emit(std::string_view output_dir, std::string_view top_file
     abort_model("BackendVerilog::emit — routing of this model was aborted; it cannot be emitted");
   progress("[BackendVerilog] Phase 1: routing cross-module IO dependencies\n");
   phase_route();
+  check_single_tree(arena_);
   progress("[BackendVerilog] Phase 1: done\n");
   progress("[BackendVerilog] Phase 2: initialising HCP update pools\n");
   phase_init();

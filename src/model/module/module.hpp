@@ -48,6 +48,10 @@ struct Module {
     for (const HcpIdent& id : user_hcps[static_cast<size_t>(t)]) f(id);
   }
 
+  // Whether anything was described in it (components, complex components or
+  // flow blocks); an empty module left out of the design loses nothing.
+  bool holds_design() const;
+
   void record_hcp(const HcpIdent& id, bool is_user_com) {
     (is_user_com ? user_hcps : internal_hcps)[static_cast<size_t>(id.hw_type)].push_back(id);
   }

@@ -8,12 +8,6 @@ namespace velquin {
 
 namespace {
 
-bool holds_design(const Module& m) {
-  for (int k = 0; k < kHwComponentTypeCount; ++k)
-    if (!m.internal_hcps[k].empty() || !m.user_hcps[k].empty()) return true;
-  return !m.ccps.empty() || !m.flow_blocks_i.empty();
-}
-
 // The build would silently leave out what is still on the flow-block stack
 // and every module no parent lists (its components, read and written by
 // assignments, would be declared in no file): both are refused before
@@ -28,7 +22,7 @@ void check_described_design(const ModelArena& arena) {
     const Module& m = arena.modules.node_at(i).value;
     const ArenaHandle parent = m.ident.master_module_handle;
     in_tree[i] = parent.is_unset() || (m.is_listed_in_parent && in_tree[parent.index]);
-    if (!in_tree[i] && holds_design(m))
+    if (!in_tree[i] && m.holds_design())
       abort_model(cat("build_flow: module '", m.ident.ident_base.get_abs_name(), "' is not part of the design tree"));
   }
 }
