@@ -370,15 +370,16 @@ PyMethodDef flow_block_methods[] = {
               "\n"
               "Returns its FlowBlockIdent. Raises ValueError when cond_slice does not fit\n"
               "cond_i or the condition is not 1 bit wide, or when cond_i is a memory or a\n"
-              "write port. Opening it with no chain pending raises ModelAbort."),
+              "write port. Closing it raises ModelAbort when no chain of its kind is\n"
+              "pending."),
     VQ_METHOD(mk_flow_block_cselse, "mk_flow_block_cselse($self, name)",
               "Make the else branch of the cif/sif chain just closed: open it right after\n"
               "the previous branch.\n"
               "Its body is a block opened inside it (a sequence, say): an assignment made\n"
               "directly inside it is refused with ModelAbort.\n"
               "\n"
-              "Returns its FlowBlockIdent. Opening it with no chain pending raises\n"
-              "ModelAbort."),
+              "Returns its FlowBlockIdent. Closing it raises ModelAbort when no chain of\n"
+              "its kind is pending."),
     VQ_METHOD(mk_flow_block_zif, "mk_flow_block_zif($self, name, cond_i, cond_slice=None)",
               "Make the head of a zero-cycle if-chain: its assignments happen in the same\n"
               "cycle as one assignment step of the enclosing block, guarded by the\n"
@@ -396,12 +397,13 @@ PyMethodDef flow_block_methods[] = {
               "\n"
               "Returns its FlowBlockIdent. Raises ValueError when cond_slice does not fit\n"
               "cond_i or the condition is not 1 bit wide, or when cond_i is a memory or a\n"
-              "write port. Opening it with no chain pending raises ModelAbort."),
+              "write port. Closing it raises ModelAbort when no chain of its kind is\n"
+              "pending."),
     VQ_METHOD(mk_flow_block_zelse, "mk_flow_block_zelse($self, name)",
               "Make the else branch of the zif chain just closed.\n"
               "\n"
-              "Returns its FlowBlockIdent. Opening it with no chain pending raises\n"
-              "ModelAbort."),
+              "Returns its FlowBlockIdent. Closing it raises ModelAbort when no chain of\n"
+              "its kind is pending."),
     VQ_METHOD(mk_flow_block_zstate, "mk_flow_block_zstate($self, name, state_i)",
               "Make a zero-cycle switch on the signal state_i: one assignment step of the\n"
               "enclosing block, whose zcase blocks inside it pick the assignments for the\n"
@@ -507,13 +509,15 @@ PyMethodDef flow_block_methods[] = {
               "\n"
               "Returns None."),
     VQ_METHOD(finalize_flow_block, "finalize_flow_block($self, block_i)",
-              "Close block_i, the innermost open block, and join it to the block below it,\n"
-              "or, with none, make it a root block of the module tracked with\n"
-              "track_module_at_flow_init. An if-chain head stays pending for its elif and\n"
-              "else branches.\n"
+              "Close block_i and join it to the block below it, or, with none, make it a\n"
+              "root block of the module tracked with track_module_at_flow_init. block_i is\n"
+              "the innermost open block, or the one just below it: the innermost is then\n"
+              "closed first. An if-chain head stays pending for its elif and else\n"
+              "branches.\n"
               "\n"
-              "Returns None. Raises ModelAbort when no block is open, block_i is not the\n"
-              "innermost one, or a root block has no module tracked for flow."),
+              "Returns None. Raises ModelAbort when no block is open, block_i is neither\n"
+              "of those two, a root block has no module tracked for flow, or block_i is an\n"
+              "elif, else, case or pick branch that continues no chain."),
     VQ_METHOD(finalize_flow_procedure, "finalize_flow_procedure($self)",
               "End the description of a module's behaviour: close the pending if-chain, if\n"
               "any, as a root block.\n"

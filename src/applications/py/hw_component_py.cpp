@@ -301,7 +301,10 @@ PyMethodDef hw_component_methods[] = {
     VQ_METHOD(mark_as_io, "mark_as_io($self, hcp_i, is_input, io_name)",
               "Make hcp_i a port of the top module named io_name: an input when is_input is\n"
               "True, else an output. A signal of a sub-module is routed through the modules\n"
-              "in between.\n"
+              "in between. A signal has one mark: marking it again replaces the first\n"
+              "(name and direction). An input port drives the signal: do not assign it\n"
+              "as well. emit refuses an io_name marked on two signals or taken by a signal\n"
+              "of the top module.\n"
               "\n"
               "Returns None. Raises ValueError when io_name is not a Verilog identifier or\n"
               "is a reserved word."),
