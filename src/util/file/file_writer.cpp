@@ -42,7 +42,10 @@ void FileWriter::flush() {
     ssize_t n = ::write(fd_, buf_.data() + done, buf_.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      fail("write", errno);
+      // What went out stays out: the destructor's last try writes only the rest.
+      const int err = errno;
+      buf_.erase(0, done);
+      fail("write", err);
     }
     done += static_cast<size_t>(n);
   }
