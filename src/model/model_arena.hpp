@@ -202,17 +202,14 @@ class ModelArena {
     return stamp_hw_to_parent_module(id, id.ident_base.is_user_com);
   }
 
-  // Calls f with the store of an update-event kind.
+  // Calls f with the store of an update-event kind (const on a const arena).
   template <class F>
   decltype(auto) with_ue_store(UeType t, F&& f) {
-    switch (t) {
-      case UeType::Basic: return f(ue_basics);
-      case UeType::Grp: return f(ue_grps);
-      case UeType::Cond: return f(ue_conds);
-      case UeType::Switch: return f(ue_switches);
-      case UeType::Untype: break;
-    }
-    abort_model("UpdateEventIdent has UeType::Untype");
+    return ue_store_of(*this, t, f);
+  }
+  template <class F>
+  decltype(auto) with_ue_store(UeType t, F&& f) const {
+    return ue_store_of(*this, t, f);
   }
 
   // ---- Control nodes (nodes) ----
@@ -429,30 +426,51 @@ class ModelArena {
     return Taken<Module>(modules, m.ident_base.arena_handle, m.ident_base.global_id);
   }
 
-  // Calls f with the store of a component kind; Nest has no store and aborts
-  // with "HwComponentType Nest {what}".
+  // Calls f with the store of a component kind (const on a const arena);
+  // Nest has no store and aborts with "HwComponentType Nest {what}".
   template <class F>
   decltype(auto) with_hcp_store(HwComponentType t, std::string_view what, F&& f) {
-    switch (t) {
-      case HwComponentType::Reg: return f(regs);
-      case HwComponentType::StateReg: return f(state_regs);
-      case HwComponentType::CondWaitStateReg: return f(cond_wait_state_regs);
-      case HwComponentType::CycleWaitStateReg: return f(cycle_wait_state_regs);
-      case HwComponentType::CntReg: return f(cnt_regs);
-      case HwComponentType::SyncReg: return f(sync_regs);
-      case HwComponentType::Wire: return f(wires);
-      case HwComponentType::Val: return f(vals);
-      case HwComponentType::MemBlockIndexer: return f(mem_eles);
-      case HwComponentType::Expression: return f(expressions);
-      case HwComponentType::IoWire: return f(io_wires);
-      case HwComponentType::MemBlock: return f(mem_blks);
-      case HwComponentType::Nest: break;
-    }
-    abort_model(cat("HwComponentType ", variant_name(t), " ", what));
+    return hcp_store_of(*this, t, what, f);
+  }
+  template <class F>
+  decltype(auto) with_hcp_store(HwComponentType t, std::string_view what, F&& f) const {
+    return hcp_store_of(*this, t, what, f);
   }
 
  private:
   ModuleIdent pop_module_checked(const ModuleIdent& module);
+
+  // The dispatch of with_ue_store and with_hcp_store, for an arena of either constness.
+  template <class Self, class F>
+  static decltype(auto) ue_store_of(Self& self, UeType t, F& f) {
+    switch (t) {
+      case UeType::Basic: return f(self.ue_basics);
+      case UeType::Grp: return f(self.ue_grps);
+      case UeType::Cond: return f(self.ue_conds);
+      case UeType::Switch: return f(self.ue_switches);
+      case UeType::Untype: break;
+    }
+    abort_model("UpdateEventIdent has UeType::Untype");
+  }
+  template <class Self, class F>
+  static decltype(auto) hcp_store_of(Self& self, HwComponentType t, std::string_view what, F& f) {
+    switch (t) {
+      case HwComponentType::Reg: return f(self.regs);
+      case HwComponentType::StateReg: return f(self.state_regs);
+      case HwComponentType::CondWaitStateReg: return f(self.cond_wait_state_regs);
+      case HwComponentType::CycleWaitStateReg: return f(self.cycle_wait_state_regs);
+      case HwComponentType::CntReg: return f(self.cnt_regs);
+      case HwComponentType::SyncReg: return f(self.sync_regs);
+      case HwComponentType::Wire: return f(self.wires);
+      case HwComponentType::Val: return f(self.vals);
+      case HwComponentType::MemBlockIndexer: return f(self.mem_eles);
+      case HwComponentType::Expression: return f(self.expressions);
+      case HwComponentType::IoWire: return f(self.io_wires);
+      case HwComponentType::MemBlock: return f(self.mem_blks);
+      case HwComponentType::Nest: break;
+    }
+    abort_model(cat("HwComponentType ", variant_name(t), " ", what));
+  }
 };
 
 // Structured form of a module identifier for assertion messages.

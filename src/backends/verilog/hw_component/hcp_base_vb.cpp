@@ -15,8 +15,7 @@ HcpBaseVb::HcpBaseVb(const ModelArena& arena, const HcpIdent& ident)
     : rec_([&]() -> HcpRecordRef {
         if (ident.hw_type == HwComponentType::Nest)
           abort_model("take_hcp_vb: Nest not yet ported to Verilog backend");
-        return const_cast<ModelArena&>(arena).with_hcp_store(ident.hw_type, "is not HcpBase",
-                                                              [&](const auto& store) -> HcpRecordRef {
+        return arena.with_hcp_store(ident.hw_type, "is not HcpBase", [&](const auto& store) -> HcpRecordRef {
           return &store.get(ident.ident_base.arena_handle, ident.ident_base.global_id);
         });
       }()) {}

@@ -47,7 +47,7 @@ struct UeFrame {
 VerilogUpdateEvent::VerilogUpdateEvent(const ModelArena& arena, const UpdateEventIdent& ident)
     : rec_([&]() -> decltype(rec_) {
         if (ident.ue_type == UeType::Untype) abort_model("take_ue_vb: UeType::Untype");
-        return const_cast<ModelArena&>(arena).with_ue_store(ident.ue_type, [&](const auto& store) -> decltype(rec_) {
+        return arena.with_ue_store(ident.ue_type, [&](const auto& store) -> decltype(rec_) {
           return &store.get(ident.ident_base.arena_handle, ident.ident_base.global_id);
         });
       }()) {}

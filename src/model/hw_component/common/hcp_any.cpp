@@ -104,8 +104,7 @@ void TakenHcp::remap_dep_hcps(const HcpMap& map, ModelArena& arena) {
 TakenHcp ModelArena::take_hcp(const HcpIdent& ident) { return TakenHcp(*this, ident); }
 
 HcpRef ModelArena::get_hcp_assign(const HcpIdent& ident) const {
-  // Reads in place.
-  return const_cast<ModelArena*>(this)->with_hcp_store(ident.hw_type, "is not HCP-assignable", [&](auto& store) {
+  return with_hcp_store(ident.hw_type, "is not HCP-assignable", [&](const auto& store) {
     return HcpRef(store.get(ident.ident_base.arena_handle, ident.ident_base.global_id));
   });
 }

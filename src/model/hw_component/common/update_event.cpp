@@ -40,8 +40,7 @@ void gather_own(const UeSwitch& e, HcpSet& set, UeStack& stack) {
 void gather_own(const UeGrp& e, HcpSet&, UeStack& stack) { push_children(e.update_events, stack); }
 
 void gather_one(const ModelArena& arena, const UpdateEventIdent& id, HcpSet& set, UeStack& stack) {
-  // Reads in place: gathering changes nothing.
-  const_cast<ModelArena&>(arena).with_ue_store(id.ue_type, [&](auto& store) {
+  arena.with_ue_store(id.ue_type, [&](const auto& store) {
     gather_own(store.get(id.ident_base.arena_handle, id.ident_base.global_id), set, stack);
   });
 }
@@ -137,8 +136,7 @@ void TakenUe::remap_clk_src(const HcpMap& map) { remap_one(get_ue_common_mut().c
 TakenUe ModelArena::take_ue(const UpdateEventIdent& ident) { return TakenUe(*this, ident); }
 
 const UeCommon& ModelArena::get_ue_common(const UpdateEventIdent& ident) const {
-  // Reads in place.
-  return const_cast<ModelArena*>(this)->with_ue_store(ident.ue_type, [&](auto& store) -> const UeCommon& {
+  return with_ue_store(ident.ue_type, [&](const auto& store) -> const UeCommon& {
     return store.get(ident.ident_base.arena_handle, ident.ident_base.global_id).common;
   });
 }
