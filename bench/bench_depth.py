@@ -51,19 +51,23 @@ def module_chain(vq, depth):
     return m, modules
 
 
-def flow_design(vq):
-    """An arena whose top module has the output register "r", reset to 0;
-    returns it, the top module (tracked at flow stage) and the register."""
+def flow_design(vq, *inputs):
+    """An arena whose top module has a 1-bit input port per name in `inputs`
+    and the output register "r", reset to 0; returns it, the top module
+    (tracked at flow stage), the register and the input wires."""
     m = vq.ModelArena()
     top = m.mk_module("top")
     m.set_top_module(top)
     m.track_module_at_com_init(top)
+    wires = [m.mk_wire(name, 1) for name in inputs]
+    for w, name in zip(wires, inputs):
+        m.mark_as_io(w, True, name)
     r = m.mk_reg("r", 8)
     m.set_reg_reset(r, m.mk_val("r_zero", 8, 0))
     m.mark_as_io(r, False, "r")
     m.untrack_module_at_com_init(top)
     m.track_module_at_flow_init(top)
-    return m, top, r
+    return (m, top, r, *wires)
 
 
 def sequence_nest(vq, depth):
@@ -83,17 +87,7 @@ def zif_nest(vq, depth):
     """The register "r" set to 5 by the innermost of `depth` nested zero-cycle
     ifs in one sequence step, each testing the input "en"; the conditions of
     its assignment nest as deep as the blocks."""
-    m = vq.ModelArena()
-    top = m.mk_module("top")
-    m.set_top_module(top)
-    m.track_module_at_com_init(top)
-    en = m.mk_wire("en", 1)
-    m.mark_as_io(en, True, "en")
-    r = m.mk_reg("r", 8)
-    m.set_reg_reset(r, m.mk_val("r_zero", 8, 0))
-    m.mark_as_io(r, False, "r")
-    m.untrack_module_at_com_init(top)
-    m.track_module_at_flow_init(top)
+    m, top, r, en = flow_design(vq, "en")
     seq = m.mk_flow_block_seq("step")
     m.initialize_flow_block(seq)
     blocks = [m.mk_flow_block_zif(f"z{i}", en) for i in range(depth)]
