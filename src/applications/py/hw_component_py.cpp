@@ -264,8 +264,9 @@ PyMethodDef hw_component_methods[] = {
     VQ_METHOD(mk_mem_ele, "mk_mem_ele($self, name, master_mem_blk_i, index_ident, bit_width, is_read)",
               "Make a port of the memory master_mem_blk_i at the address signal\n"
               "index_ident: a read port (is_read True) is a signal of bit_width bits\n"
-              "carrying the word there; a write port (is_read False) writes the word there\n"
-              "when gen_basic_assign assigns it.\n"
+              "carrying the word there, read combinationally (no clock cycle); a write port\n"
+              "(is_read False) writes the word there when gen_basic_assign assigns it. A\n"
+              "memory has no reset and no initial contents.\n"
               "\n"
               "Returns its HcpIdent. Raises ValueError when index_ident is a memory or a\n"
               "write port; ModelAbort when bit_width is not positive or no module is\n"

@@ -196,8 +196,9 @@ PyMethodDef model_arena_core_methods[] = {
               "that drives its destination.\n"
               "\n"
               "Returns None. Raises ModelAbort when no top module is set, a flow block is\n"
-              "still open or incomplete, a module with contents is not in the module tree\n"
-              "(untrack_module_at_com_init lists it), or on a second call."),
+              "still open or incomplete, a module with contents made inside another is not\n"
+              "in the module tree (untrack_module_at_com_init lists it), or on a second\n"
+              "call. A module with contents made with no module tracked is refused by emit."),
     {nullptr, nullptr, 0, nullptr}};
 
 namespace {
