@@ -77,9 +77,12 @@ void add_component(const ModelArena& arena, const HcpIdent& id, bool listed, Mod
     case HwComponentType::Wire: ++out.wires; break;
     case HwComponentType::Val: ++out.constants; break;
     case HwComponentType::Expression: ++out.expressions; break;
-    // Memory accesses are not counted; ports are listed.
-    case HwComponentType::MemBlockIndexer:
+    // Ports are listed, and counted by their one event when they have an agent source (implied, not stored).
     case HwComponentType::IoWire:
+      if (arena.io_wires.get(id.ident_base.arena_handle, id.ident_base.global_id).has_driver()) ++out.update_events;
+      break;
+    // Memory accesses are not counted.
+    case HwComponentType::MemBlockIndexer:
     case HwComponentType::MemBlock:
     case HwComponentType::Nest:
       break;

@@ -14,11 +14,23 @@ IoWire IoWire::new_opt_src(bool is_user_com, std::string_view name, bool is_inpu
   w.bit_width = bit_width;
   w.is_input = is_input;
   if (agent_src) {
-    const Slice s = arena.get_hcp_assign(*agent_src).get_des_slice();
-    bind_src(w.hcp_assign, HwComponentType::IoWire, bit_width, *agent_src, s, s.start, s.stop, false, 0,
-             std::nullopt, std::nullopt, arena);
+    if (arena.get_hcp_assign(*agent_src).get_des_slice() != Slice{0, bit_width})
+      abort_model("IoWire: the agent source must be as wide as the wire");
+    // The number the stored event drew: every identifier made later keeps its number.
+    draw_global_id();
   }
   return w;
+}
+
+UeBasic IoWire::driver_event() const {
+  if (!agent_src_signal_i) abort_model("IoWire: agent_src_signal_i is None");
+  UeBasic e;
+  e.src = *agent_src_signal_i;
+  e.common = UeCommon{std::nullopt, DEFAULT_UE_SUB_PRIORITY_USER, DEFAULT_UE_PRI_INTERNAL_MIN, UeType::Basic,
+                      ClockMode::ClkFree};
+  e.des_slice = Slice{0, bit_width};
+  e.src_slice = Slice{0, bit_width};
+  return e;
 }
 
 }  // namespace velquin

@@ -4,9 +4,15 @@
 #include <string_view>
 
 #include "model/hw_component/common/hcp_base.hpp"
+#include "model/hw_component/common/update_event.hpp"
 
 namespace velquin {
 
+// A wire of the routed port chains. A wire with an agent source is driven by
+// the whole of it: its one update event (agent[0, w) to wire[0, w), the
+// internal priority, combinational) follows from the record, so it is not
+// stored, and the update pool stays empty. Routing makes two wires per read
+// that crosses modules; a stored event would add a record of its own to each.
 struct IoWire {
   static constexpr bool kTakeDrawsId = false;
   HcpIdent ident;
@@ -23,6 +29,9 @@ struct IoWire {
                             ModelArena& arena);
 
   bool has_port_name() const { return port_name_id != 0; }
+  bool has_driver() const { return agent_src_signal_i.has_value(); }
+  // The implied update event, as a value with a blank identifier; aborts without an agent.
+  UeBasic driver_event() const;
   std::string_view port_name() const { return name_table_get(port_name_id).rel; }
 };
 

@@ -90,6 +90,7 @@ void HcpBaseVb::gen_init_line_vb(int, const ModelArena&, FileWriter& w) const {
 void HcpBaseVb::gen_procedure_blk_vb(int, const ModelArena& arena, FileWriter& w) const {
   if (const Expression* e = get<Expression>()) return gen_expression_assign_vb(*e, gen_var_name_vb(), arena, w);
   if (const MemEle* e = get<MemEle>()) return gen_mem_ele_blk_vb(*e, gen_var_name_vb(), arena, w);
+  if (const IoWire* io = io_wire()) return gen_io_driver_blk_vb(*io, gen_var_name_vb(), arena, w);
   if (kind() == HwComponentType::Val || kind() == HwComponentType::MemBlock)
     abort_model("gen_procedure_blk_vb not implemented for this HCP type");
   std::visit(

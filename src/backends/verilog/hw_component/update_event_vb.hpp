@@ -17,6 +17,8 @@ class VerilogUpdateEvent {
  public:
   // An event without a kind aborts with "take_ue_vb: UeType::Untype".
   VerilogUpdateEvent(const ModelArena& arena, const UpdateEventIdent& ident);
+  // An event held outside the stores (an IO wire's implied driver); it must outlive the view.
+  explicit VerilogUpdateEvent(const UeBasic& e) : rec_(&e) {}
 
   // Writes the event's statements at `indent` blanks; every assignment's
   // left-hand side is `lhs` followed by the destination bit-select. Names are
