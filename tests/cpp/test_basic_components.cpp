@@ -314,21 +314,30 @@ TEST_F(Basic, DefaultBuilder) {
             "assertion failed: self.is_size_in_range_rel(b.get_size())");
 }
 
-TEST_F(Basic, IoWireBindsItsAgentSource) {
+TEST_F(Basic, IoWireImpliesTheEventOfItsAgentSource) {
   HcpIdent agent = m.make_reg(true, "agent", 6);
+  // The implied event still draws its number, as a stored one did.
+  const uint64_t before = GLOBAL_MODEL_ID.load();
   IoWire w = IoWire::new_opt_src(false, "io", false, 6, agent, agent, m);
+  EXPECT_EQ(GLOBAL_MODEL_ID.load(), before + 2);
   EXPECT_EQ(w.ident.hw_type, HwComponentType::IoWire);
   EXPECT_EQ(w.ident.sensitive_type, SensitiveType::Combinational);
   EXPECT_FALSE(w.has_port_name());
-  ASSERT_EQ(w.hcp_assign.update_pool.size(), 1u);
-  const UeBasic& e = ue<UeBasic>(w.hcp_assign.update_pool[0]);
+  ASSERT_TRUE(w.has_driver());
+  const UeBasic e = w.driver_event();
   EXPECT_EQ(e.src, agent);
   EXPECT_EQ(e.des_slice, (Slice{0, 6}));
   EXPECT_EQ(e.src_slice, (Slice{0, 6}));
   EXPECT_EQ(e.common.priority, DEFAULT_UE_PRI_INTERNAL_MIN);
   EXPECT_EQ(e.common.clk_mode, ClockMode::ClkFree);
   EXPECT_FALSE(e.common.clk_src_i.has_value());
-  EXPECT_TRUE(IoWire::new_opt_src(false, "in", true, 6, agent, std::nullopt, m).hcp_assign.update_pool.empty());
+  const uint64_t unbound = GLOBAL_MODEL_ID.load();
+  const IoWire in = IoWire::new_opt_src(false, "in", true, 6, agent, std::nullopt, m);
+  EXPECT_EQ(GLOBAL_MODEL_ID.load(), unbound + 1);
+  EXPECT_FALSE(in.has_driver());
+  EXPECT_EQ(abort_text([&] { in.driver_event(); }), "IoWire: agent_src_signal_i is None");
+  EXPECT_EQ(abort_text([&] { IoWire::new_opt_src(false, "wide", false, 8, agent, agent, m); }),
+            "IoWire: the agent source must be as wide as the wire");
 }
 
 }  // namespace

@@ -112,8 +112,15 @@ TEST_F(HcpBaseTest, PerKindBehaviour) {
       EXPECT_EQ(m.get_ue_common(*meta->ue).priority, row.internal_priority ? 50 : 7);
     }
     EXPECT_TRUE(m.get_hcp_assign(id).get_update_pool().empty()) << "generated events are installed nowhere";
-    // Pools, IO marks and dependencies work for every kind.
+    // Pools, IO marks and dependencies work for every kind but the routing wire, which has none.
     UpdateEventIdent extra = m.make_ue_basic(src, 0, 1, 0, 1, 10, ClockMode::ClkFree, false, std::nullopt);
+    if (id.hw_type == HwComponentType::IoWire) {
+      const char* kNone = "IoWire: a routing wire takes no assignment, event or IO mark";
+      EXPECT_EQ(abort_text([&] { m.take_hcp(id).add_update_event(extra); }), kNone);
+      EXPECT_EQ(abort_text([&] { m.mark_as_io(id, true, "p"); }), kNone);
+      EXPECT_FALSE(m.get_hcp_assign(id).is_marked_as_io());
+      continue;
+    }
     m.take_hcp(id).add_update_event(extra);
     m.mark_as_io(id, true, "p");
     EXPECT_TRUE(m.get_hcp_assign(id).is_marked_as_io());

@@ -11,14 +11,14 @@ namespace velquin {
 // A wire of the routed port chains. A wire with an agent source is driven by
 // the whole of it: its one update event (agent[0, w) to wire[0, w), the
 // internal priority, combinational) follows from the record, so it is not
-// stored, and the update pool stays empty. Routing makes two wires per read
-// that crosses modules; a stored event would add a record of its own to each.
+// stored. Nothing assigns, marks or adds events to a routing wire, so it has
+// no assignment record either (its readers see an empty one). Routing makes
+// two wires per read that crosses modules: both savings count twice.
 struct IoWire {
   static constexpr bool kTakeDrawsId = false;
   HcpIdent ident;
   OptHcpIdent actual_src_signal_i;
   OptHcpIdent agent_src_signal_i;
-  HcpAssign hcp_assign;
   uint32_t port_name_id = 0;  // name-table entry whose relative name is the port name; 0 = no port name
   int32_t bit_width = 0;
   bool is_input = false;

@@ -95,8 +95,10 @@ void HcpBaseVb::gen_procedure_blk_vb(int, const ModelArena& arena, FileWriter& w
     abort_model("gen_procedure_blk_vb not implemented for this HCP type");
   std::visit(
       [&](const auto* c) {
-        const OwnerVb owner{c->ident.ident_base.global_id, gen_var_name_vb(), width()};
-        gen_procedure_blk(c->hcp_assign.update_pool, owner, {owner.name, std::nullopt}, arena, w);
+        if constexpr (!std::is_same_v<std::decay_t<decltype(*c)>, IoWire>) {
+          const OwnerVb owner{c->ident.ident_base.global_id, gen_var_name_vb(), width()};
+          gen_procedure_blk(c->hcp_assign.update_pool, owner, {owner.name, std::nullopt}, arena, w);
+        }
       },
       rec_);
 }

@@ -78,7 +78,14 @@ HcpIdent& TakenHcp::get_ident_mut() {
 }
 
 HcpAssign& TakenHcp::get_hcp_assign_mut() {
-  return std::visit([](auto& c) -> HcpAssign& { return c.hcp_assign; }, obj_);
+  return std::visit(
+      [](auto& c) -> HcpAssign& {
+        if constexpr (std::is_same_v<std::decay_t<decltype(c)>, IoWire>)
+          abort_model("IoWire: a routing wire takes no assignment, event or IO mark");
+        else
+          return c.hcp_assign;
+      },
+      obj_);
 }
 
 void TakenHcp::bind_src(const HcpIdent& src, const std::optional<Slice>& des_slice, int32_t a, int32_t b,

@@ -30,6 +30,10 @@ int32_t hcp_width(const T& c) {
 inline int32_t hcp_width(const StateReg&) { return 1; }
 inline int32_t hcp_width(const CondWaitStateReg&) { return 1; }
 
+// What a component without an assignment record (a routing wire) shows: no
+// events, no IO mark.
+inline const HcpAssign kNoAssign{};
+
 // Read access to one component; valid while its store does not grow.
 class HcpRef {
  public:
@@ -72,7 +76,10 @@ class HcpRef {
   template <class T>
   void point_at(const T& c) {
     ident_ = &c.ident;
-    assign_ = &c.hcp_assign;
+    if constexpr (std::is_same_v<T, IoWire>)
+      assign_ = &kNoAssign;
+    else
+      assign_ = &c.hcp_assign;
     width_ = hcp_width(c);
     if constexpr (std::is_same_v<T, Expression>) expr_ = &c;
     if constexpr (std::is_same_v<T, MemEle>) mem_index_ = &c.index_ident;
