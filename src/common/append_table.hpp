@@ -10,7 +10,9 @@
 
 namespace velquin {
 
-template <class T, unsigned ChunkBits>
+// Ids are below 2^IdBits; the table of chunk pointers (2^(IdBits - ChunkBits)
+// of them) is part of the object.
+template <class T, unsigned ChunkBits, unsigned IdBits = 32>
 class AppendTable {
  public:
   // The caller holds the table's lock.
@@ -32,7 +34,7 @@ class AppendTable {
 
  private:
   static constexpr uint32_t kChunkSize = 1u << ChunkBits;
-  static constexpr uint32_t kMaxChunks = 1u << (32 - ChunkBits);
+  static constexpr uint32_t kMaxChunks = uint32_t{1} << (IdBits - ChunkBits);
   std::atomic<T*> chunks_[kMaxChunks] = {};
   uint32_t count_ = 0;
 };

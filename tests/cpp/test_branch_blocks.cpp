@@ -274,8 +274,8 @@ TEST_F(BlockFixture, ZeroCycleChainIsOneAssignmentNode) {
   EXPECT_EQ(name_of(*rb.cond_rel_vecs.at(0)), cat("zcif_not_cond_", z.ident_base.global_id));
   // In a sequence the node takes the sequence's triggers, so a hold reaches it.
   const FlowBlockSeq& seq = seq_of(m, s);
-  EXPECT_EQ(node.triggers.hold_node, seq.base.node_triggers.hold_node);
-  EXPECT_EQ(node.triggers.clk_node, seq.base.node_triggers.clk_node);
+  EXPECT_EQ(node.triggers.ext().hold_node, seq.base.node_triggers.ext().hold_node);
+  EXPECT_EQ(node.triggers.ext().clk_node, seq.base.node_triggers.ext().clk_node);
   EXPECT_EQ(depends_of(*zif.result), std::vector<NcpIdent>{seq.base.gen_nodes_i[0]});
 }
 
@@ -381,13 +381,13 @@ TEST_F(BlockFixture, EveryMadeNodeTakesTheBlockTriggers) {
     ASSERT_FALSE(blk.get_base().gen_nodes_i.empty());
     for (const NcpIdent& n : blk.get_base().gen_nodes_i) {
       const NodeTriggers& nt = triggers_of(n);
-      EXPECT_EQ(nt.hold_node, t.hold_node) << name_of(n);
-      EXPECT_EQ(nt.int_reset_node, t.int_reset_node) << name_of(n);
-      EXPECT_EQ(nt.clk_node, t.clk_node) << name_of(n);
-      EXPECT_FALSE(nt.int_start_node.has_value()) << name_of(n);
+      EXPECT_EQ(nt.ext().hold_node, t.ext().hold_node) << name_of(n);
+      EXPECT_EQ(nt.ext().int_reset_node, t.ext().int_reset_node) << name_of(n);
+      EXPECT_EQ(nt.ext().clk_node, t.ext().clk_node) << name_of(n);
+      EXPECT_FALSE(nt.ext().int_start_node.has_value()) << name_of(n);
     }
     // The internal start starts every entry and opens the count.
-    for (const NcpIdent& e : w.entry_nodes_i) EXPECT_EQ(depends_of(e).back(), *t.int_start_node) << name_of(e);
+    for (const NcpIdent& e : w.entry_nodes_i) EXPECT_EQ(depends_of(e).back(), *t.ext().int_start_node) << name_of(e);
     EXPECT_EQ(w.cycle_used, -1);
   }
   testing::internal::GetCapturedStderr();

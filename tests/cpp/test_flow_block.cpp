@@ -249,7 +249,7 @@ TEST_F(BuildFixture, SequenceOfAssignmentsIsAChainOfStates) {
     EXPECT_EQ(seq.elements[j].state_node_i, st);
     EXPECT_EQ(depends_of(*seq.elements[j].asm_node_i), std::vector<NcpIdent>{st});
     EXPECT_EQ(depends_of(st), j == 0 ? std::vector<NcpIdent>{} : std::vector<NcpIdent>{seq.base.gen_nodes_i[j - 1]});
-    EXPECT_EQ(triggers_of(st).clk_node, seq.base.node_triggers.clk_node);
+    EXPECT_EQ(triggers_of(st).ext().clk_node, seq.base.node_triggers.ext().clk_node);
     // The first state is left for the parent to finalize; the others clear, set
     // on their predecessor and clear on the master reset.
     EXPECT_EQ(events_of(reg_of_state(st)), j == 0 ? 0u : 3u);
@@ -259,18 +259,18 @@ TEST_F(BuildFixture, SequenceOfAssignmentsIsAChainOfStates) {
   EXPECT_EQ(w.exit_node_i, seq.base.gen_nodes_i[2]);
   EXPECT_EQ(w.cycle_used, 3);
 
-  const NcpIdent clk_node = *seq.base.node_triggers.clk_node;
+  const NcpIdent clk_node = *seq.base.node_triggers.ext().clk_node;
   EXPECT_EQ(clk_node.node_type, NodeType::Opr);
   EXPECT_EQ(clk_node.ident_base.get_rel_name(), cat("flow_clk_", id));
   EXPECT_EQ(m.get_ncp_node(clk_node).get_exit_opr(), clk);
-  EXPECT_EQ(seq.base.node_triggers.mrst_node->ident_base.get_rel_name(), cat("flow_mrst_", id));
-  EXPECT_FALSE(seq.base.node_triggers.hold_node.has_value());
-  EXPECT_FALSE(seq.base.node_triggers.int_reset_node.has_value());
-  EXPECT_FALSE(seq.base.node_triggers.int_start_node.has_value());
+  EXPECT_EQ(seq.base.node_triggers.ext().mrst_node->ident_base.get_rel_name(), cat("flow_mrst_", id));
+  EXPECT_FALSE(seq.base.node_triggers.ext().hold_node.has_value());
+  EXPECT_FALSE(seq.base.node_triggers.ext().int_reset_node.has_value());
+  EXPECT_FALSE(seq.base.node_triggers.ext().int_start_node.has_value());
   // The assignment nodes got the block's clock.
   const AsmNode& a0 = m.asm_nodes.get(seq.elements[0].asm_node_i->ident_base.arena_handle,
                                       seq.elements[0].asm_node_i->ident_base.global_id);
-  EXPECT_EQ(a0.triggers.clk_node, clk_node);
+  EXPECT_EQ(a0.triggers.ext().clk_node, clk_node);
   EXPECT_EQ(m.get_ue_common(*a0.asm_metas[0].base_ue).clk_src_i, clk);
 }
 
@@ -328,7 +328,7 @@ TEST_F(BuildFixture, StartTriggerMakesTheCountOpen) {
   NodeWrap w = build_root(s);
   const FlowBlockSeq& seq = seq_of(m, s);
   EXPECT_EQ(w.cycle_used, -1);
-  EXPECT_EQ(depends_of(seq.base.gen_nodes_i[0]), std::vector<NcpIdent>{*seq.base.node_triggers.int_start_node});
+  EXPECT_EQ(depends_of(seq.base.gen_nodes_i[0]), std::vector<NcpIdent>{*seq.base.node_triggers.ext().int_start_node});
 }
 
 TEST_F(BuildFixture, TriggerNodesFoldTheirSources) {
@@ -347,7 +347,7 @@ TEST_F(BuildFixture, TriggerNodesFoldTheirSources) {
   build_root(s);
   const FlowBlockSeq& seq = seq_of(m, s);
   const std::string hold_name = cat("flow_hold_", s.ident_base.global_id);
-  const NcpIdent hold = *seq.base.node_triggers.hold_node;
+  const NcpIdent hold = *seq.base.node_triggers.ext().hold_node;
   EXPECT_EQ(hold.ident_base.get_rel_name(), hold_name);
   const HcpIdent folded = m.get_ncp_node(hold).get_exit_opr();
   const Expression& x = m.expressions.get(folded.ident_base.arena_handle, folded.ident_base.global_id);
@@ -355,7 +355,7 @@ TEST_F(BuildFixture, TriggerNodesFoldTheirSources) {
   EXPECT_EQ(x.op, LogicOp::BitwiseOr);
   EXPECT_EQ(x.a, h1);
   EXPECT_EQ(x.b, h2);
-  EXPECT_EQ(m.get_ncp_node(*seq.base.node_triggers.int_reset_node).get_exit_opr(), r1);
+  EXPECT_EQ(m.get_ncp_node(*seq.base.node_triggers.ext().int_reset_node).get_exit_opr(), r1);
   // Hold, reset, master reset and clock reach the child; start does not.
   const FlowBlockSeq& i = seq_of(m, inner);
   EXPECT_EQ(i.base.hold_srcs, (std::vector<HcpIdent>{h1, h2}));

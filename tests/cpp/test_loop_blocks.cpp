@@ -172,18 +172,18 @@ TEST_F(BlockFixture, PipelineTakesTheArbiterHoldAndReset) {
     const uint64_t id = p.ident_base.global_id;
     EXPECT_EQ(pip.base.hold_srcs, std::vector<HcpIdent>{hold});
     EXPECT_EQ(pip.base.rst_srcs, std::vector<HcpIdent>{rst});
-    EXPECT_EQ(name_of(*pip.base.node_triggers.hold_node), cat("flow_hold_", id));
-    EXPECT_EQ(name_of(*pip.base.node_triggers.int_reset_node), cat("flow_rst_", id));
-    EXPECT_EQ(pip.base.node_triggers.int_start_node.has_value(), auto_restart);
+    EXPECT_EQ(name_of(*pip.base.node_triggers.ext().hold_node), cat("flow_hold_", id));
+    EXPECT_EQ(name_of(*pip.base.node_triggers.ext().int_reset_node), cat("flow_rst_", id));
+    EXPECT_EQ(pip.base.node_triggers.ext().int_start_node.has_value(), auto_restart);
     // Waiting is never frozen by the hold.
-    EXPECT_FALSE(triggers_of(pip.base.gen_nodes_i[0]).hold_node.has_value());
+    EXPECT_FALSE(triggers_of(pip.base.gen_nodes_i[0]).ext().hold_node.has_value());
   }
   // An arbiter without hold or reset gives the pipeline no trigger of its own.
   CcpIdent plain = m.make_arb(true, "plain", ArbSamePriPolicy::AckOne);
   FlowBlockIdent p = block(m.make_flow_block_pip("p", plain, 1, false, true), [&] { body("b", 1); });
   build_root(p);
-  EXPECT_FALSE(get(m.fb_pipelines, p).base.node_triggers.hold_node.has_value());
-  EXPECT_FALSE(get(m.fb_pipelines, p).base.node_triggers.int_reset_node.has_value());
+  EXPECT_FALSE(get(m.fb_pipelines, p).base.node_triggers.ext().hold_node.has_value());
+  EXPECT_FALSE(get(m.fb_pipelines, p).base.node_triggers.ext().int_reset_node.has_value());
 }
 
 TEST_F(BlockFixture, PipelineNeedsAnArbiterNotYetBuilt) {

@@ -25,12 +25,14 @@ struct NodeTest : HwTest {
   NcpIdent done_n = m.make_opr_node("done_n", done);
 
   NodeTriggers block_triggers(bool hold_on, bool rst_on, bool start_on, bool mrst_on) {
+    TriggerSet set;
+    set.clk_node = clk_n;
+    if (hold_on) set.hold_node = hold_n;
+    if (rst_on) set.int_reset_node = rst_n;
+    if (start_on) set.int_start_node = start_n;
+    if (mrst_on) set.mrst_node = mrst_n;
     NodeTriggers t;
-    t.clk_node = clk_n;
-    if (hold_on) t.hold_node = hold_n;
-    if (rst_on) t.int_reset_node = rst_n;
-    if (start_on) t.int_start_node = start_n;
-    if (mrst_on) t.mrst_node = mrst_n;
+    t.set_ext(set);
     return t;
   }
   template <class T>
@@ -58,6 +60,19 @@ struct NodeTest : HwTest {
   AssignMeta reg_meta(const HcpIdent& des) { return m.get_hcp_assign(des).gen_asm_meta(c, std::nullopt, 0, 1, m); }
 };
 
+TEST_F(NodeTest, EqualTriggerSetsShareOneEntry) {
+  EXPECT_EQ(NodeTriggers{}.ext(), TriggerSet{});
+  EXPECT_EQ(trigger_set_intern(TriggerSet{}), 0u);
+  const NodeTriggers a = block_triggers(true, true, false, true);
+  const NodeTriggers b = block_triggers(true, true, false, true);
+  const NodeTriggers other = block_triggers(true, false, false, true);
+  EXPECT_EQ(a.set_id, b.set_id);
+  EXPECT_NE(a.set_id, other.set_id);
+  EXPECT_EQ(a.ext().int_reset_node, rst_n);
+  EXPECT_FALSE(other.ext().int_reset_node.has_value());
+  EXPECT_EQ(trigger_set_get(a.set_id), b.ext());
+}
+
 TEST_F(NodeTest, FillExtNodeCopiesTheControlTriggers) {
   struct Row {
     bool with_start;
@@ -66,17 +81,21 @@ TEST_F(NodeTest, FillExtNodeCopiesTheControlTriggers) {
   };
   NodeTriggers ext = block_triggers(true, false, false, true);
   for (const Row& row : {Row{false, true, rst_n}, Row{true, false, std::nullopt}, Row{true, true, start_n}}) {
+    TriggerSet own;
+    own.int_start_node = rst_n;
+    own.int_reset_node = done_n;
     NodeTriggers t;
-    t.int_start_node = rst_n;
-    t.int_reset_node = done_n;
+    t.set_ext(own);
     t.add_depend_node(done_n, c);
-    ext.int_start_node = row.ext_has_start ? std::optional(start_n) : std::nullopt;
+    TriggerSet ext_set = ext.ext();
+    ext_set.int_start_node = row.ext_has_start ? std::optional(start_n) : std::nullopt;
+    ext.set_ext(ext_set);
     t.fill_ext_node(ext, row.with_start);
-    EXPECT_EQ(t.int_start_node, row.start_after);
-    EXPECT_EQ(t.hold_node, hold_n);
-    EXPECT_FALSE(t.int_reset_node.has_value());
-    EXPECT_EQ(t.mrst_node, mrst_n);
-    EXPECT_EQ(t.clk_node, clk_n);
+    EXPECT_EQ(t.ext().int_start_node, row.start_after);
+    EXPECT_EQ(t.ext().hold_node, hold_n);
+    EXPECT_FALSE(t.ext().int_reset_node.has_value());
+    EXPECT_EQ(t.ext().mrst_node, mrst_n);
+    EXPECT_EQ(t.ext().clk_node, clk_n);
     EXPECT_EQ(t.depends.size(), 1u);
   }
 }

@@ -164,7 +164,7 @@ void ControlGraphDot::place_predecessors() {
     if (v.triggers == nullptr) continue;
     const uint32_t cluster = cluster_of_[key(n)];
     for (const NodeDepend& d : v.triggers->depends) place_predecessor(d.node, cluster);
-    for (const OptNcpIdent* t : {&v.triggers->hold_node, &v.triggers->int_reset_node, &v.triggers->int_start_node})
+    for (const OptNcpIdent* t : {&v.triggers->ext().hold_node, &v.triggers->ext().int_reset_node, &v.triggers->ext().int_start_node})
       if (*t) place_predecessor(**t, cluster);
   }
 }
@@ -268,9 +268,10 @@ void ControlGraphDot::write_edges(const NcpIdent& n) {
   if (v.triggers == nullptr) return;
   const NodeTriggers& t = *v.triggers;
   for (const NodeDepend& d : t.depends) write_edge(d.node, n, d.cond, {});
-  if (t.hold_node) write_edge(*t.hold_node, n, std::nullopt, "hold");
-  if (t.int_reset_node) write_edge(*t.int_reset_node, n, std::nullopt, "reset");
-  if (t.int_start_node) write_edge(*t.int_start_node, n, std::nullopt, "start");
+  const TriggerSet& set = t.ext();
+  if (set.hold_node) write_edge(*set.hold_node, n, std::nullopt, "hold");
+  if (set.int_reset_node) write_edge(*set.int_reset_node, n, std::nullopt, "reset");
+  if (set.int_start_node) write_edge(*set.int_start_node, n, std::nullopt, "start");
 }
 
 std::string ControlGraphDot::write() {

@@ -1,9 +1,6 @@
 #include "model/common/module_ref_table.hpp"
 
-#include <mutex>
-
-#include "common/append_table.hpp"
-#include <unordered_map>
+#include "common/intern_table.hpp"
 
 namespace velquin {
 namespace {
@@ -15,43 +12,14 @@ struct RefHash {
   }
 };
 
-struct Table {
-  std::mutex lock;
-  AppendTable<ModuleRef, 12> entries;
-  std::unordered_map<ModuleRef, uint32_t, RefHash> ids;
-
-  uint32_t append(const ModuleRef& r) {
-    uint32_t id = entries.append(r);
-    ids.emplace(r, id);
-    return id;
-  }
-
-  Table() { append(ModuleRef{}); }
-};
-
-Table& table() {
-  static Table* t = new Table();  // leaked on purpose: identifiers may outlive static destruction
-  return *t;
-}
+// Up to 2^28 modules: the table of chunk pointers stays small (2^16 of them,
+// zeroed when the table is made).
+using Table = InternTable<ModuleRef, RefHash, 12, 28>;
 
 }  // namespace
 
-uint32_t module_ref_intern(const ModuleRef& ref) {
-  // Components are made module by module: the last answer is nearly always right.
-  thread_local ModuleRef last_ref;
-  thread_local uint32_t last_id = 0;
-  if (ref == last_ref) return last_id;
-  Table& t = table();
-  std::lock_guard<std::mutex> g(t.lock);
-  auto it = t.ids.find(ref);
-  uint32_t id = it != t.ids.end() ? it->second : t.append(ref);
-  last_ref = ref;
-  last_id = id;
-  return id;
-}
+uint32_t module_ref_intern(const ModuleRef& ref) { return Table::instance().intern(ref); }
 
-const ModuleRef& module_ref_get(uint32_t id) {
-  return table().entries.get(id);
-}
+const ModuleRef& module_ref_get(uint32_t id) { return Table::instance().get(id); }
 
 }  // namespace velquin

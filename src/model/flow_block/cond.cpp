@@ -176,7 +176,7 @@ void FlowBlockCond::build_hw_component(ModelArena& arena) {
     zero_cycle = zero_cycle || b.zero_cycle;
   }
   if (no_else) counts.push_back(decision_cycles);
-  if (trig.int_start_node) counts.push_back(IN_CONSIST_CYCLE_USED);
+  if (trig.ext().int_start_node) counts.push_back(IN_CONSIST_CYCLE_USED);
 
   arena.assign_ncp_node(exit, true, true);
   for (const NodeWrap& b : branches) finalize_all(arena, b.entry_nodes_i);
@@ -357,7 +357,7 @@ void FlowBlockPick::build_hw_component(ModelArena& arena) {
     counts.push_back(0);
     zero_cycle = true;
   }
-  if (trig.int_start_node) counts.push_back(IN_CONSIST_CYCLE_USED);
+  if (trig.ext().int_start_node) counts.push_back(IN_CONSIST_CYCLE_USED);
 
   arena.assign_ncp_node(exit, true, true);
   for (const NodeWrap& b : ifs) finalize_all(arena, b.entry_nodes_i);

@@ -57,7 +57,10 @@ void FlowBlockPip::build_hw_component(ModelArena& arena) {
 
   // A waiting pipeline is never frozen by the hold.
   const NcpIdent wait = base.adopt_node(arena, arena.make_state_node(false, cat("pip_wait4syn_", id)));
-  arena.get_ncp_node_mut(wait).get_node_triggers_mut().hold_node = std::nullopt;
+  NodeTriggers& wait_triggers = arena.get_ncp_node_mut(wait).get_node_triggers_mut();
+  TriggerSet unheld = wait_triggers.ext();
+  unheld.hold_node = std::nullopt;
+  wait_triggers.set_ext(unheld);
   const NcpIdent entrance = base.add_pseudo_node(arena, cat("pip_entrance_", id));
   const NodeWrap body = body_summary(arena, base, "pipeline flow block must have exactly one sub-block");
   refuse_zero_cycle_body(body, ident);

@@ -94,8 +94,8 @@ void FlowBlockSeq::build_hw_component(ModelArena& arena) {
     for (const NcpIdent& n : entries_of(e)) arena.get_ncp_node_mut(n).add_depend_node(on, std::nullopt);
   };
   for (size_t j = 1; j < elements.size(); ++j) depend(elements[j], exit_of(elements[j - 1]));
-  if (base.node_triggers.int_start_node) {
-    depend(elements.front(), *base.node_triggers.int_start_node);
+  if (const OptNcpIdent& start = base.node_triggers.ext().int_start_node) {
+    depend(elements.front(), *start);
     cycles.push_back(IN_CONSIST_CYCLE_USED);
   }
 

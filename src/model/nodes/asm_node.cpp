@@ -52,8 +52,8 @@ void AsmNode::assign_from_state_node(ModelArena& arena) {
     abort_eq("AsmNode must have exactly one parent depend", std::to_string(triggers.depends.size()), "1");
   check_has_assignments(asm_metas);
   std::optional<HcpIdent> p = triggers.depends.front().cond;
-  if (triggers.hold_node) p = and_not_trigger(arena, p, *triggers.hold_node, "asm_hold_inv");
-  if (triggers.int_reset_node) p = and_not_trigger(arena, p, *triggers.int_reset_node, "asm_rst_inv");
+  if (triggers.ext().hold_node) p = and_not_trigger(arena, p, *triggers.ext().hold_node, "asm_hold_inv");
+  if (triggers.ext().int_reset_node) p = and_not_trigger(arena, p, *triggers.ext().int_reset_node, "asm_rst_inv");
   const HcpIdent state = arena.get_ncp_node(triggers.depends.front().node).get_state_operating();
   const HcpIdent guard = and_term(arena, p, state);
   for (AssignMeta& meta : asm_metas) {
@@ -68,7 +68,7 @@ void AsmNode::set_clk_src(ModelArena& arena, const HcpIdent& clk) {
 }
 
 void AsmNode::init_clk_src(ModelArena& arena) {
-  if (triggers.clk_node) set_clk_src(arena, arena.get_ncp_node(*triggers.clk_node).get_exit_opr());
+  if (triggers.ext().clk_node) set_clk_src(arena, arena.get_ncp_node(*triggers.ext().clk_node).get_exit_opr());
 }
 
 void AsmNode::apply_pending_pre_cond(ModelArena& arena) {

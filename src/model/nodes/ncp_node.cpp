@@ -74,7 +74,12 @@ void NcpNodeRef::add_depend_node(const NcpIdent& node, const std::optional<HcpId
 void NcpNodeRef::fill_ext_node(const NodeTriggers& ext, bool with_start) {
   get_node_triggers_mut().fill_ext_node(ext, with_start);
 }
-void NcpNodeRef::set_clk_node(const std::optional<NcpIdent>& clk) { get_node_triggers_mut().clk_node = clk; }
+void NcpNodeRef::set_clk_node(const std::optional<NcpIdent>& clk) {
+  NodeTriggers& t = get_node_triggers_mut();
+  TriggerSet set = t.ext();
+  set.clk_node = clk;
+  t.set_ext(set);
+}
 
 // A step run twice is not refused here (a PseudoNode refuses a second final itself).
 void ModelArena::assign_ncp_node(const NcpIdent& node, bool prelim, bool final) {

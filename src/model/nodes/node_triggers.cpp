@@ -1,9 +1,30 @@
 #include "model/nodes/node_triggers.hpp"
 
+#include "common/intern_table.hpp"
+
 #include "model/nodes/ncp_node.hpp"
 #include "model/model_arena.hpp"
 
 namespace velquin {
+namespace {
+
+struct SetHash {
+  size_t operator()(const TriggerSet& s) const noexcept {
+    size_t h = 0;
+    for (const OptNcpIdent* t : {&s.hold_node, &s.int_reset_node, &s.int_start_node, &s.mrst_node, &s.clk_node})
+      h = h * 0x9E3779B97F4A7C15ull + (t->has_value() ? (*t)->ident_base.global_id + 1 : 0);
+    return h;
+  }
+};
+
+// Up to 2^28 sets: the table of chunk pointers stays small (2^16 of them).
+using SetTable = InternTable<TriggerSet, SetHash, 12, 28>;
+
+}  // namespace
+
+uint32_t trigger_set_intern(const TriggerSet& set) { return SetTable::instance().intern(set); }
+
+const TriggerSet& trigger_set_get(uint32_t id) { return SetTable::instance().get(id); }
 
 const HcpIdent& known_or_abort(const std::optional<HcpIdent>& sig, std::string_view not_set) {
   if (!sig) abort_model(std::string(not_set));
@@ -31,14 +52,14 @@ HcpIdent bind_with_inverse(ModelArena& arena, const NcpIdent& trigger, const Hcp
 }  // namespace
 
 void init_ctrl_sigs(ModelArena& arena, const NodeSelf& self, const NodeTriggers& triggers, TriggerSig& sig) {
-  sig.hold_sig_i = exit_of(arena, self, triggers.hold_node);
-  sig.int_reset_sig_i = exit_of(arena, self, triggers.int_reset_node);
-  sig.mrst_sig_i = exit_of(arena, self, triggers.mrst_node);
-  sig.clk_sig_i = exit_of(arena, self, triggers.clk_node);
+  sig.hold_sig_i = exit_of(arena, self, triggers.ext().hold_node);
+  sig.int_reset_sig_i = exit_of(arena, self, triggers.ext().int_reset_node);
+  sig.mrst_sig_i = exit_of(arena, self, triggers.ext().mrst_node);
+  sig.clk_sig_i = exit_of(arena, self, triggers.ext().clk_node);
 }
 
 void init_int_start_sig(ModelArena& arena, const NodeSelf& self, const NodeTriggers& triggers, TriggerSig& sig) {
-  sig.int_start_sig_i = exit_of(arena, self, triggers.int_start_node);
+  sig.int_start_sig_i = exit_of(arena, self, triggers.ext().int_start_node);
 }
 
 TriggerSig to_trigger_sig(ModelArena& arena, const NodeSelf& self, const NodeTriggers& triggers) {
@@ -50,13 +71,13 @@ TriggerSig to_trigger_sig(ModelArena& arena, const NodeSelf& self, const NodeTri
 }
 
 HcpIdent bind_with_rst_output_if_reset(ModelArena& arena, const NodeTriggers& triggers, const HcpIdent& sig) {
-  if (!triggers.int_reset_node) return sig;
-  return bind_with_inverse(arena, *triggers.int_reset_node, sig, "node_int_inv", "node_bind_rst");
+  if (!triggers.ext().int_reset_node) return sig;
+  return bind_with_inverse(arena, *triggers.ext().int_reset_node, sig, "node_int_inv", "node_bind_rst");
 }
 
 HcpIdent bind_with_hold_if_hold(ModelArena& arena, const NodeTriggers& triggers, const HcpIdent& sig) {
-  if (!triggers.hold_node) return sig;
-  return bind_with_inverse(arena, *triggers.hold_node, sig, "node_hold_inv", "node_bind_hold");
+  if (!triggers.ext().hold_node) return sig;
+  return bind_with_inverse(arena, *triggers.ext().hold_node, sig, "node_hold_inv", "node_bind_hold");
 }
 
 HcpIdent mask_by_reset_and_hold(ModelArena& arena, const NodeTriggers& triggers, const HcpIdent& sig) {
@@ -64,7 +85,7 @@ HcpIdent mask_by_reset_and_hold(ModelArena& arena, const NodeTriggers& triggers,
 }
 
 int32_t cycles_unless_controlled(const NodeTriggers& triggers, int32_t cycles) {
-  if (triggers.hold_node || triggers.int_reset_node || triggers.int_start_node) return -1;
+  if (triggers.ext().hold_node || triggers.ext().int_reset_node || triggers.ext().int_start_node) return -1;
   return cycles;
 }
 

@@ -19,24 +19,38 @@ struct NodeDepend {
   std::optional<HcpIdent> cond;
 };
 
-struct NodeTriggers {
-  std::vector<NodeDepend> depends;
+// The five control triggers, each a node whose exit is the control signal.
+struct TriggerSet {
   OptNcpIdent hold_node;
   OptNcpIdent int_reset_node;
   OptNcpIdent int_start_node;
   OptNcpIdent mrst_node;
   OptNcpIdent clk_node;
+  bool operator==(const TriggerSet&) const = default;
+};
+
+// Process-wide, append-only table of trigger sets. The nodes of a block
+// share their block's set, so a node keeps a 4-byte entry id instead of five
+// identifiers (120 bytes): a module-level assignment is a node with none, and
+// a design has one per register. Entry 0 has none.
+uint32_t trigger_set_intern(const TriggerSet& set);
+const TriggerSet& trigger_set_get(uint32_t id);
+
+struct NodeTriggers {
+  std::vector<NodeDepend> depends;
+  uint32_t set_id = 0;
+
+  const TriggerSet& ext() const { return trigger_set_get(set_id); }
+  void set_ext(const TriggerSet& set) { set_id = trigger_set_intern(set); }
 
   void add_depend_node(const NcpIdent& node, const std::optional<HcpIdent>& cond) { depends.push_back({node, cond}); }
 
   // Copies hold, int_reset, mrst and clk (present or absent) from `ext`, and
   // int_start too when `with_start` is set; `depends` is kept.
-  void fill_ext_node(const NodeTriggers& ext, bool with_start) {
-    hold_node = ext.hold_node;
-    int_reset_node = ext.int_reset_node;
-    mrst_node = ext.mrst_node;
-    clk_node = ext.clk_node;
-    if (with_start) int_start_node = ext.int_start_node;
+  void fill_ext_node(const NodeTriggers& from, bool with_start) {
+    TriggerSet set = from.ext();
+    if (!with_start) set.int_start_node = ext().int_start_node;
+    set_ext(set);
   }
 };
 

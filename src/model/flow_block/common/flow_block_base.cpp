@@ -48,14 +48,16 @@ void FlowBlockBase::hand_down_sources(ModelArena& arena) const {
 
 void FlowBlockBase::build_common_hw(ModelArena& arena, const FlowBlockIdent& self) {
   const uint64_t id = self.ident_base.global_id;
-  node_triggers.hold_node = make_trigger_node(arena, cat("flow_hold_", id), hold_srcs);
-  node_triggers.int_reset_node = make_trigger_node(arena, cat("flow_rst_", id), rst_srcs);
-  node_triggers.int_start_node = make_trigger_node(arena, cat("flow_start_", id), start_srcs);
-  node_triggers.mrst_node = make_trigger_node(arena, cat("flow_mrst_", id), mrst_srcs);
+  TriggerSet set = node_triggers.ext();
+  set.hold_node = make_trigger_node(arena, cat("flow_hold_", id), hold_srcs);
+  set.int_reset_node = make_trigger_node(arena, cat("flow_rst_", id), rst_srcs);
+  set.int_start_node = make_trigger_node(arena, cat("flow_start_", id), start_srcs);
+  set.mrst_node = make_trigger_node(arena, cat("flow_mrst_", id), mrst_srcs);
   const std::string clk_name = cat("flow_clk_", id);
   if (clk_srcs.size() > 1)
     abort_model(cat("ExtSigType::Clk supports exactly one signal, got ", clk_srcs.size(), " for ", clk_name));
-  node_triggers.clk_node = make_trigger_node(arena, clk_name, clk_srcs);
+  set.clk_node = make_trigger_node(arena, clk_name, clk_srcs);
+  node_triggers.set_ext(set);
 
   for (const NcpIdent& n : basic_nodes_i) arena.get_ncp_node_mut(n).fill_ext_node(node_triggers, false);
   for (const NcpIdent& n : basic_nodes_i) arena.init_asm_node_clk_src(n);
@@ -97,7 +99,8 @@ NcpIdent FlowBlockBase::add_pseudo_node(ModelArena& arena, std::string_view name
 }
 
 void FlowBlockBase::depend_on_start(ModelArena& arena, const NcpIdent& node) const {
-  if (node_triggers.int_start_node) arena.get_ncp_node_mut(node).add_depend_node(*node_triggers.int_start_node, std::nullopt);
+  if (const OptNcpIdent& start = node_triggers.ext().int_start_node)
+    arena.get_ncp_node_mut(node).add_depend_node(*start, std::nullopt);
 }
 
 void depend_all(ModelArena& arena, const std::vector<NcpIdent>& nodes, const NcpIdent& on,
