@@ -267,20 +267,58 @@ TEST_F(Basic, ResetBuilder) {
   HcpIdent rst = m.make_wire(false, "mrst", 1);
   HcpIdent r = m.make_reg(true, "r", 8);
   m.take_hcp(r).as<Reg>().try_build_reset(clk, rst, m);
-  EXPECT_TRUE(pool(r).empty());
+  EXPECT_FALSE(hcp<Reg>(r).has_built_reset());
   HcpIdent v = m.make_val(true, "v", 6, 3);
   m.set_reg_reset(r, v);
+  // The reset is implied, not stored, but draws the numbers of its two events.
+  const uint64_t before = GLOBAL_MODEL_ID.load();
   m.take_hcp(r).as<Reg>().try_build_reset(clk, rst, m);
-  ASSERT_EQ(pool(r).size(), 1u);
-  const UeCond& c = ue<UeCond>(pool(r)[0]);
-  EXPECT_EQ(c.cond_rel_vecs, (std::vector<std::optional<HcpIdent>>{rst}));
-  EXPECT_EQ(c.common.priority, DEFAULT_UE_PRI_RST);
-  EXPECT_EQ(c.common.clk_mode, ClockMode::PosEdge);
-  EXPECT_EQ(c.common.clk_src_i, clk);
-  const UeBasic& leaf = ue<UeBasic>(*c.update_events[0]);
+  EXPECT_EQ(GLOBAL_MODEL_ID.load(), before + 2);
+  EXPECT_TRUE(pool(r).empty());
+  const Reg& reg = hcp<Reg>(r);
+  ASSERT_TRUE(reg.has_built_reset());
+  EXPECT_EQ(reg.reset_rst(), rst);
+  EXPECT_EQ(reg.reset_at, 0u);
+  const UeBasic leaf = reg.reset_leaf(m);
+  EXPECT_EQ(leaf.common.priority, DEFAULT_UE_PRI_RST);
+  EXPECT_EQ(leaf.common.clk_mode, ClockMode::PosEdge);
+  EXPECT_EQ(leaf.common.clk_src_i, clk);
   EXPECT_EQ(leaf.src, v);
   EXPECT_EQ(leaf.des_slice, (Slice{0, 8}));
   EXPECT_EQ(leaf.src_slice, (Slice{0, 6})) << "no width comparison";
+  HcpSet deps;
+  m.get_hcp_assign(r).gather_dep_hcps(m, deps);
+  EXPECT_EQ(deps, (HcpSet{rst, v, clk}));
+  // Routing rewrites what the reset reads.
+  HcpIdent rst2 = m.make_wire(false, "mrst2", 1);
+  HcpIdent v2 = m.make_val(true, "v2", 6, 3);
+  m.take_hcp(r).remap_dep_hcps(HcpMap{{rst, rst2}, {v, v2}}, m);
+  EXPECT_EQ(hcp<Reg>(r).reset_rst(), rst2);
+  EXPECT_EQ(hcp<Reg>(r).reset_val, v2);
+  EXPECT_EQ(hcp<Reg>(r).reset_leaf(m).common.clk_src_i, clk);
+}
+
+TEST_F(Basic, ResetStandsWhereItsEventWouldBeSorted) {
+  HcpIdent clk = m.make_wire(false, "clk", 1);
+  HcpIdent rst = m.make_wire(false, "mrst", 1);
+  HcpIdent r = m.make_reg(true, "r", 8);
+  HcpIdent v = m.make_val(true, "v", 8, 3);
+  m.set_reg_reset(r, v);
+  auto event = [&](int32_t priority) {
+    m.take_hcp(r).add_update_event(m.make_ue_basic(v, 0, 8, 0, 8, priority, ClockMode::PosEdge, false, clk));
+  };
+  // Appended before the reset: one of its own priority and one below; after it: one of each again.
+  event(DEFAULT_UE_PRI_RST);
+  event(20);
+  m.take_hcp(r).as<Reg>().try_build_reset(clk, rst, m);
+  EXPECT_EQ(hcp<Reg>(r).reset_at, 2u);
+  event(DEFAULT_UE_PRI_RST);
+  event(30);
+  m.take_hcp(r).sort_events(m);
+  // Sorted: 20, 30, RST (before the reset), reset, RST (after it).
+  EXPECT_EQ(hcp<Reg>(r).reset_at, 3u);
+  m.take_hcp(r).sort_events(m);
+  EXPECT_EQ(hcp<Reg>(r).reset_at, 3u) << "sorting again keeps the place";
 }
 
 TEST_F(Basic, DefaultBuilder) {

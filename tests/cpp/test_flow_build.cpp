@@ -92,8 +92,10 @@ TEST_F(FlowBuild, ResetsAndDefaultsAreBuiltInEveryModule) {
   m.untrack_module_at_com_init(top);
   m.build_flow();
 
-  ASSERT_EQ(pool(r).size(), 1u);
-  const UeCommon& reset = m.get_ue_common(pool(r)[0]);
+  const Reg& reg = m.regs.get(r.ident_base.arena_handle, r.ident_base.global_id);
+  ASSERT_TRUE(reg.has_built_reset());
+  EXPECT_EQ(reg.reset_rst(), wire_named("mrst"));
+  const UeCommon reset = reg.reset_common();
   EXPECT_EQ(reset.priority, DEFAULT_UE_PRI_RST);
   EXPECT_EQ(reset.clk_src_i, wire_named("clk"));
   ASSERT_EQ(pool(w).size(), 1u);

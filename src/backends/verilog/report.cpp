@@ -66,6 +66,9 @@ void add_component(const ModelArena& arena, const HcpIdent& id, bool listed, Mod
   out.update_events += c.get_update_pool().size();
   switch (id.hw_type) {
     case HwComponentType::Reg:
+      // A built reset is one event more, implied rather than stored.
+      if (arena.regs.get(id.ident_base.arena_handle, id.ident_base.global_id).has_built_reset()) ++out.update_events;
+      [[fallthrough]];
     case HwComponentType::StateReg:
     case HwComponentType::CondWaitStateReg:
     case HwComponentType::CycleWaitStateReg:

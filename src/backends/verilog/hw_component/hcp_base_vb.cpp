@@ -95,9 +95,13 @@ void HcpBaseVb::gen_procedure_blk_vb(int, const ModelArena& arena, FileWriter& w
     abort_model("gen_procedure_blk_vb not implemented for this HCP type");
   std::visit(
       [&](const auto* c) {
-        if constexpr (!std::is_same_v<std::decay_t<decltype(*c)>, IoWire>) {
+        using T = std::decay_t<decltype(*c)>;
+        if constexpr (!std::is_same_v<T, IoWire>) {
           const OwnerVb owner{c->ident.ident_base.global_id, gen_var_name_vb(), width()};
-          gen_procedure_blk(c->hcp_assign.update_pool, owner, {owner.name, std::nullopt}, arena, w);
+          std::optional<ResetBlkVb> reset;
+          if constexpr (std::is_same_v<T, Reg>)
+            if (c->has_built_reset()) reset = ResetBlkVb{c->reset_leaf(arena), c->reset_rst(), c->reset_at};
+          gen_procedure_blk(c->hcp_assign.update_pool, owner, {owner.name, std::nullopt}, arena, w, reset);
         }
       },
       rec_);

@@ -47,6 +47,7 @@ AssignMeta HcpRef::gen_asm_meta(const HcpIdent& src, const std::optional<Slice>&
 void HcpRef::gather_dep_hcps(const ModelArena& arena, HcpSet& set) const {
   if (expr_ == nullptr) {
     velquin::gather_dep_hcps(assign_->update_pool, arena, set);
+    if (reg_ != nullptr) reg_->gather_reset_deps(set);
     // The address is read where the element is emitted, so it must be routed there too.
     if (mem_index_ != nullptr) set.insert(*mem_index_);
     return;
@@ -105,7 +106,13 @@ void TakenHcp::remap_dep_hcps(const HcpMap& map, ModelArena& arena) {
     auto it = map.find(m->index_ident);
     if (it != map.end()) m->index_ident = it->second;
   }
+  if (auto* r = std::get_if<Reg>(&obj_)) r->remap_reset_deps(map);
   velquin::remap_dep_hcps(get_hcp_assign_mut().update_pool, map, arena);
+}
+
+void TakenHcp::sort_events(const ModelArena& arena) {
+  if (auto* r = std::get_if<Reg>(&obj_)) return r->sort_events(arena);
+  velquin::sort_events(get_hcp_assign_mut().update_pool, arena);
 }
 
 TakenHcp ModelArena::take_hcp(const HcpIdent& ident) { return TakenHcp(*this, ident); }

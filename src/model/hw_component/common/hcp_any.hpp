@@ -83,6 +83,7 @@ class HcpRef {
     width_ = hcp_width(c);
     if constexpr (std::is_same_v<T, Expression>) expr_ = &c;
     if constexpr (std::is_same_v<T, MemEle>) mem_index_ = &c.index_ident;
+    if constexpr (std::is_same_v<T, Reg>) reg_ = &c;
   }
 
   int32_t width_ = 0;
@@ -92,6 +93,7 @@ class HcpRef {
   const HcpAssign* assign_ = nullptr;
   const Expression* expr_ = nullptr;
   const HcpIdent* mem_index_ = nullptr;  // a memory element's address signal
+  const Reg* reg_ = nullptr;              // a register, for its implied reset
 };
 
 // A component taken out of its store. It goes back when it goes out of scope,
@@ -121,7 +123,7 @@ class TakenHcp : public HcpRef {
   void bind_src(const HcpIdent& src, const std::optional<Slice>& des_slice, int32_t a, int32_t b, bool has_priority,
                 int32_t priority, const std::optional<ClockMode>& clk_mode, const std::optional<HcpIdent>& clk_src,
                 ModelArena& arena);
-  void sort_events(const ModelArena& arena) { velquin::sort_events(get_hcp_assign_mut().update_pool, arena); }
+  void sort_events(const ModelArena& arena);
   void mark_as_io(bool is_input, std::string_view io_name) { get_hcp_assign_mut().mark_as_io(is_input, io_name); }
   // Rewrites update-pool references and a memory element's address; an
   // expression's operands instead.
