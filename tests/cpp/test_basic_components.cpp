@@ -78,11 +78,11 @@ TEST_F(Basic, ValLimbs) {
   };
   for (const Row& r : rows) {
     const Val& v = hcp<Val>(m.make_val(true, "v", r.width, r.value));
-    EXPECT_EQ(v.value.limbs, r.limbs) << r.width;
+    EXPECT_EQ(std::vector<uint64_t>(v.value.limbs.begin(), v.value.limbs.end()), r.limbs) << r.width;
     EXPECT_EQ(v.bit_width, r.width);
   }
   const Val& vv = hcp<Val>(m.make_val_vv(true, "vv", 70, VaryVal::from_limbs({1, 2, 3}, 70)));
-  EXPECT_EQ(vv.value.limbs, (std::vector<uint64_t>{1, 2}));
+  EXPECT_EQ(vv.value.limbs, (InlineFirstVec<uint64_t>{1, 2}));
   EXPECT_EQ(vv.bit_width, 70);
 }
 
@@ -104,7 +104,7 @@ TEST_F(Basic, ConstValFromTwosComplementWords) {
   for (const Row& r : rows) {
     HcpIdent id = m.make_const_val("k", r.words, r.width);
     const Val& v = hcp<Val>(id);
-    EXPECT_EQ(v.value.limbs, r.limbs) << r.width;
+    EXPECT_EQ(std::vector<uint64_t>(v.value.limbs.begin(), v.value.limbs.end()), r.limbs) << r.width;
     EXPECT_EQ(v.bit_width, r.width);
     EXPECT_EQ(id.ident_base.get_rel_name(), "k_c");
     EXPECT_TRUE(id.ident_base.is_user_com);
@@ -331,7 +331,7 @@ TEST_F(Basic, DefaultBuilder) {
   EXPECT_EQ(zero.src.ident_base.get_rel_name(), cat(w.ident_base.get_abs_name(), "_DEFAULT_ZERO"));
   EXPECT_FALSE(zero.src.ident_base.is_user_com);
   EXPECT_EQ(hcp<Val>(zero.src).bit_width, 8);
-  EXPECT_EQ(hcp<Val>(zero.src).value.limbs, (std::vector<uint64_t>{0}));
+  EXPECT_EQ(hcp<Val>(zero.src).value.limbs, (InlineFirstVec<uint64_t>{0}));
   EXPECT_EQ(zero.des_slice, (Slice{0, 8}));
 
   HcpIdent d = m.make_wire(true, "d", 8);

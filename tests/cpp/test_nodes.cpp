@@ -317,7 +317,7 @@ TEST_F(NodeTest, CounterNodeBuildsItsEvents) {
     const std::string n(reg.ident_base.get_abs_name());
     EXPECT_EQ(expressions_since(before), (std::vector<std::string>{n + "_AT_LAST", n + "_INC"}));
     const CntReg& r = hcp<CntReg>(reg);
-    EXPECT_EQ(hcp<Val>(*r.last_cycle).value.limbs, std::vector<uint64_t>{3});
+    EXPECT_EQ(hcp<Val>(*r.last_cycle).value.limbs, InlineFirstVec<uint64_t>{3});
     EXPECT_EQ(hcp<Val>(*r.last_cycle).ident.ident_base.get_rel_name(), n + "_LAST_CYCLE");
     EXPECT_EQ(hcp<Val>(*r.zero).ident.ident_base.get_rel_name(), n + "_ZERO");
     EXPECT_EQ(m.get_ncp_node(k).get_exit_opr(), *r.at_last);
@@ -363,7 +363,7 @@ TEST_F(NodeTest, CounterNodeCounts) {
   m.get_ncp_node_mut(once).set_clk_node(clk_n);
   m.get_ncp_node_mut(once).add_depend_node(done_n, std::nullopt);
   m.assign_ncp_node(once, true, true);
-  EXPECT_EQ(hcp<Val>(*hcp<CntReg>(reg).last_cycle).value.limbs, std::vector<uint64_t>{0});
+  EXPECT_EQ(hcp<Val>(*hcp<CntReg>(reg).last_cycle).value.limbs, InlineFirstVec<uint64_t>{0});
   EXPECT_EQ(pool(reg).size(), 2u);
 
   // One more than the largest count does not fit 32 bits: not a fixed count.

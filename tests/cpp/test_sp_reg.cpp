@@ -118,8 +118,8 @@ TEST_F(SpRegTest, StateRegConstantsComeFirstAndAreNamedAfterTheGivenName) {
   EXPECT_EQ(s.unset_val.ident_base.get_rel_name(), "st_UNSET");
   EXPECT_EQ(s.unset_val.ident_base.global_id, s.set_val.ident_base.global_id + 1);
   EXPECT_LT(s.unset_val.ident_base.global_id, r.ident_base.global_id);
-  EXPECT_EQ(hcp<Val>(s.set_val).value.limbs, (std::vector<uint64_t>{1}));
-  EXPECT_EQ(hcp<Val>(s.unset_val).value.limbs, (std::vector<uint64_t>{0}));
+  EXPECT_EQ(hcp<Val>(s.set_val).value.limbs, (InlineFirstVec<uint64_t>{1}));
+  EXPECT_EQ(hcp<Val>(s.unset_val).value.limbs, (InlineFirstVec<uint64_t>{0}));
   EXPECT_EQ(hcp<Val>(s.set_val).bit_width, 1);
 }
 
@@ -204,9 +204,9 @@ TEST_F(SpRegTest, CondWaitSupportSignals) {
   const CondWaitStateReg& w = hcp<CondWaitStateReg>(r);
   const std::string N = n(r);
   EXPECT_EQ(w.up_state->ident_base.get_rel_name(), N + "_UP_STATE");
-  EXPECT_EQ(hcp<Val>(*w.up_state).value.limbs, (std::vector<uint64_t>{1}));
+  EXPECT_EQ(hcp<Val>(*w.up_state).value.limbs, (InlineFirstVec<uint64_t>{1}));
   EXPECT_EQ(w.down_state->ident_base.get_rel_name(), N + "_DOWN_STATE");
-  EXPECT_EQ(hcp<Val>(*w.down_state).value.limbs, (std::vector<uint64_t>{0}));
+  EXPECT_EQ(hcp<Val>(*w.down_state).value.limbs, (InlineFirstVec<uint64_t>{0}));
   const Expression& up = hcp<Expression>(*w.self_is_up);
   EXPECT_EQ(w.self_is_up->ident_base.get_rel_name(), N + "_SELF_IS_UP");
   EXPECT_EQ(up.op, LogicOp::RelationEq);
@@ -271,7 +271,7 @@ TEST_F(SpRegTest, CycleWaitWidths) {
     EXPECT_EQ(c.wait_cycle, row.wait);
     EXPECT_EQ(c.cnt_width, row.cnt_width);
     EXPECT_EQ(c.bit_width, row.cnt_width + 1);
-    EXPECT_EQ(hcp<Val>(*c.end_full).value.limbs, (std::vector<uint64_t>{row.end_full}));
+    EXPECT_EQ(hcp<Val>(*c.end_full).value.limbs, (InlineFirstVec<uint64_t>{row.end_full}));
     EXPECT_EQ(hcp<Val>(*c.end_full).bit_width, c.bit_width);
   }
   EXPECT_EQ(abort_text([&] { m.make_cycle_wait_state_reg("yw", 0); }), "wait_cycle must be positive");
@@ -294,7 +294,7 @@ TEST_F(SpRegTest, CycleWaitSupportSignals) {
   for (const Const& k : consts) {
     EXPECT_EQ(k.id->ident_base.get_rel_name(), N + k.suffix);
     EXPECT_EQ(hcp<Val>(*k.id).bit_width, 3);
-    EXPECT_EQ(hcp<Val>(*k.id).value.limbs, (std::vector<uint64_t>{k.value}));
+    EXPECT_EQ(hcp<Val>(*k.id).value.limbs, (InlineFirstVec<uint64_t>{k.value}));
   }
   struct Expr {
     const std::optional<HcpIdent>& id;
@@ -355,9 +355,9 @@ TEST_F(SpRegTest, SyncSupportSignals) {
   EXPECT_EQ(s.up_state->ident_base.get_rel_name(), N + "_UP_STATE");
   EXPECT_EQ(hcp<Val>(*s.up_state).bit_width, 1);
   EXPECT_EQ(s.up_full->ident_base.get_rel_name(), N + "_UP_FULL");
-  EXPECT_EQ(hcp<Val>(*s.up_full).value.limbs, (std::vector<uint64_t>{UINT64_MAX, 0x3F}));
+  EXPECT_EQ(hcp<Val>(*s.up_full).value.limbs, (InlineFirstVec<uint64_t>{UINT64_MAX, 0x3F}));
   EXPECT_EQ(s.down_full->ident_base.get_rel_name(), N + "_DOWN_FULL");
-  EXPECT_EQ(hcp<Val>(*s.down_full).value.limbs, (std::vector<uint64_t>{0, 0}));
+  EXPECT_EQ(hcp<Val>(*s.down_full).value.limbs, (InlineFirstVec<uint64_t>{0, 0}));
   EXPECT_EQ(s.test_wire->hw_type, HwComponentType::Wire);
   EXPECT_EQ(s.test_wire->ident_base.get_rel_name(), N + "_TEST_WIRE");
   EXPECT_FALSE(s.test_wire->ident_base.is_user_com);

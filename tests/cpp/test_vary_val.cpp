@@ -22,7 +22,7 @@ class FromLimbs : public testing::TestWithParam<FromLimbsCase> {};
 TEST_P(FromLimbs, KeepsExactlyTheWordsOfTheWidth) {
   const FromLimbsCase& c = GetParam();
   VaryVal v = VaryVal::from_limbs(c.given, c.width);
-  EXPECT_EQ(v.limbs, c.expected);
+  EXPECT_EQ(std::vector<uint64_t>(v.limbs.begin(), v.limbs.end()), c.expected);
   EXPECT_EQ(v.bit_width, c.width);
 }
 

@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/inline_first_vec.hpp"
+
 namespace velquin {
 
 struct VaryVal {
-  std::vector<uint64_t> limbs;
+  // Nearly every constant fits one limb: it stays inside the record.
+  InlineFirstVec<uint64_t> limbs;
   uint32_t bit_width = 0;
 
   // Never fails: extra words are dropped, missing ones are zero, bits above
