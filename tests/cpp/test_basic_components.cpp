@@ -286,13 +286,13 @@ TEST_F(Basic, ResetBuilder) {
   EXPECT_EQ(leaf.src, v);
   EXPECT_EQ(leaf.des_slice, (Slice{0, 8}));
   EXPECT_EQ(leaf.src_slice, (Slice{0, 6})) << "no width comparison";
-  HcpSet deps;
+  HcpList deps;
   m.get_hcp_assign(r).gather_dep_hcps(m, deps);
-  EXPECT_EQ(deps, (HcpSet{rst, v, clk}));
+  EXPECT_EQ(deps, (HcpList{rst, v, clk}));
   // Routing rewrites what the reset reads.
   HcpIdent rst2 = m.make_wire(false, "mrst2", 1);
   HcpIdent v2 = m.make_val(true, "v2", 6, 3);
-  m.take_hcp(r).remap_dep_hcps(HcpMap{{rst, rst2}, {v, v2}}, m);
+  remap_hcp_dep_hcps(m, r, HcpMap{{rst, rst2}, {v, v2}});
   EXPECT_EQ(hcp<Reg>(r).reset_rst(), rst2);
   EXPECT_EQ(hcp<Reg>(r).reset_val, v2);
   EXPECT_EQ(hcp<Reg>(r).reset_leaf(m).common.clk_src_i, clk);

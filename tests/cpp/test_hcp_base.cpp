@@ -263,17 +263,17 @@ TEST_F(HcpBaseTest, DependenciesOfAComponent) {
   HcpIdent other = m.make_wire(true, "other", 8);
   m.take_hcp(r).bind_src(src8, std::nullopt, 0, 8, false, 0, ClockMode::PosEdge, clk, m);
   HcpIdent x = m.make_expression(true, "x", LogicOp::ArithPlus, src8, other, std::nullopt, std::nullopt);
-  HcpSet deps;
+  HcpList deps;
   m.get_hcp_assign(r).gather_dep_hcps(m, deps);
-  EXPECT_EQ(deps, (HcpSet{src8, clk}));
+  EXPECT_EQ(deps, (HcpList{src8, clk}));
   deps.clear();
   m.get_hcp_assign(x).gather_dep_hcps(m, deps);
-  EXPECT_EQ(deps, (HcpSet{src8, other}));
+  EXPECT_EQ(deps, (HcpList{src8, other}));
 
   HcpIdent moved = m.make_wire(true, "moved", 8);
   HcpMap map{{src8, moved}};
-  m.take_hcp(r).remap_dep_hcps(map, m);
-  m.take_hcp(x).remap_dep_hcps(map, m);
+  remap_hcp_dep_hcps(m, r, map);
+  remap_hcp_dep_hcps(m, x, map);
   EXPECT_EQ(ue<UeBasic>(pool(r)[0]).src, moved);
   EXPECT_EQ(ue<UeBasic>(pool(r)[0]).common.clk_src_i, clk);
   EXPECT_EQ(hcp<Expression>(x).a, moved);

@@ -218,9 +218,11 @@ struct TreeTest : UpdateEventTest {
     id.ident_base.arena_handle = m.ue_switches.insert(std::move(s));
     return id;
   }
+  // As a set: the list keeps the walk's duplicates.
   HcpSet gather(const UpdateEventIdent& id) {
-    HcpSet set;
-    m.take_ue(id).gather_dep_hcps(m, set);
+    HcpList list;
+    m.take_ue(id).gather_dep_hcps(m, list);
+    HcpSet set(list.begin(), list.end());
     return set;
   }
 };
@@ -243,7 +245,7 @@ TEST_F(TreeTest, RemapRewritesEveryReferenceOnce) {
   UpdateEventIdent g = grp({s});
   HcpIdent a2 = m.make_wire(true, "a2", 8), c2 = m.make_wire(true, "c2", 1), sel2 = m.make_wire(true, "sel2", 2);
   HcpMap map{{a, a2}, {c, c2}, {sel, sel2}, {clk, clk2}};
-  m.take_ue(g).remap_dep_hcps(map, m);
+  remap_ue_dep_hcps(m, g, map);
   EXPECT_EQ(ue<UeBasic>(leaf).src, a2);
   EXPECT_EQ(ue<UeBasic>(leaf).common.clk_src_i, clk2);
   EXPECT_EQ(ue<UeCond>(cond).cond_rel_vecs[0], c2);
@@ -252,13 +254,10 @@ TEST_F(TreeTest, RemapRewritesEveryReferenceOnce) {
   EXPECT_EQ(gather(g), (HcpSet{sel2, c2, a2, clk2}));
 }
 
-TEST_F(TreeTest, RemapClkSrcTouchesOnlyTheClock) {
-  UpdateEventIdent leaf = basic(a, 10, ClockMode::PosEdge, clk);
-  m.take_ue(leaf).remap_clk_src(HcpMap{{a, b}, {clk, clk2}});
-  EXPECT_EQ(ue<UeBasic>(leaf).src, a);
-  EXPECT_EQ(ue<UeBasic>(leaf).common.clk_src_i, clk2);
+TEST_F(TreeTest, RemapLeavesAnAbsentClockAbsent) {
   UpdateEventIdent free = basic(a, 10, ClockMode::ClkFree);
-  m.take_ue(free).remap_clk_src(HcpMap{{clk, clk2}});
+  remap_ue_dep_hcps(m, free, HcpMap{{a, b}, {clk, clk2}});
+  EXPECT_EQ(ue<UeBasic>(free).src, b);
   EXPECT_FALSE(ue<UeBasic>(free).common.clk_src_i.has_value());
 }
 

@@ -21,6 +21,7 @@ void for_each_reader(const Module& m, F&& f) {
 struct RouteScratch {
   ModulePath reader_side;  // from the reader up, without the common ancestor
   ModulePath src_side;     // from the source's module up, without the common ancestor
+  HcpList deps;            // what one reader reads
 };
 
 // The signal that carries `src` into `reader`: a chain of output wires up to
@@ -79,14 +80,11 @@ HcpIdent route_io_base(ModelArena& arena, IoWireIndex& index, RouteScratch& scra
 // Gathers what each reader of the module reads; routes every signal of
 // another module, in global-id order; rewrites the readers that read one.
 void route_module(ModelArena& arena, IoWireIndex& index, RouteScratch& scratch, const ModuleIdent& module) {
-  HcpSet deps;
+  HcpList& deps = scratch.deps;
   HcpSet remote;
   std::vector<HcpIdent> remote_readers;
   for_each_reader(arena.get_module(module), [&](const HcpIdent& id) {
-    // clear() would wipe every bucket, as many as the largest reader so far
-    // needed (a register assigned in every step of a long sequence): erasing
-    // the elements costs only what the set holds.
-    for (auto it = deps.begin(); it != deps.end();) it = deps.erase(it);
+    deps.clear();
     arena.get_hcp_assign(id).gather_dep_hcps(arena, deps);
     bool reads_remote = false;
     for (const HcpIdent& d : deps) {
@@ -103,7 +101,7 @@ void route_module(ModelArena& arena, IoWireIndex& index, RouteScratch& scratch, 
   HcpMap remap;
   for (const HcpIdent& d : crossing) remap.emplace(d, route_io_base(arena, index, scratch, module, d));
   // Readers of local signals only would not change.
-  for (const HcpIdent& id : remote_readers) arena.take_hcp(id).remap_dep_hcps(remap, arena);
+  for (const HcpIdent& id : remote_readers) remap_hcp_dep_hcps(arena, id, remap);
 }
 
 }  // namespace

@@ -17,12 +17,6 @@ struct SigsHash {
 // Up to 2^28 entries: the table of chunk pointers stays small (2^16 of them).
 using SigsTable = InternTable<ResetSigs, SigsHash, 12, 28>;
 
-void remap_ident(OptHcpIdent& ref, const HcpMap& map) {
-  if (!ref) return;
-  auto it = map.find(*ref);
-  if (it != map.end()) ref = it->second;
-}
-
 }  // namespace
 
 uint32_t reset_sigs_intern(const ResetSigs& sigs) { return SigsTable::instance().intern(sigs); }
@@ -54,12 +48,12 @@ UeBasic Reg::reset_leaf(const ModelArena& arena) const {
   return e;
 }
 
-void Reg::gather_reset_deps(HcpSet& set) const {
+void Reg::gather_reset_deps(HcpList& out) const {
   if (!has_built_reset()) return;
   const ResetSigs& sigs = reset_sigs_get(reset_sigs);
-  set.insert(*sigs.rst);
-  set.insert(*reset_val);
-  if (sigs.clk) set.insert(*sigs.clk);
+  out.push_back(*sigs.rst);
+  out.push_back(*reset_val);
+  if (sigs.clk) out.push_back(*sigs.clk);
 }
 
 void Reg::remap_reset_deps(const HcpMap& map) {

@@ -46,7 +46,7 @@ struct Reg {
   HcpIdent reset_rst() const { return *reset_sigs_get(reset_sigs).rst; }
   UeBasic reset_leaf(const ModelArena& arena) const;
   // Adds what the reset reads: the master reset, the reset value and the clock.
-  void gather_reset_deps(HcpSet& set) const;
+  void gather_reset_deps(HcpList& out) const;
   void remap_reset_deps(const HcpMap& map);
   // Sorts the pool (see sort_events) and places the reset where a stored
   // reset event would be sorted: after every event of lower priority and

@@ -6,16 +6,6 @@
 #include "model/model_arena.hpp"
 
 namespace velquin {
-namespace {
-
-void remap_one(OptHcpIdent& ref, const HcpMap& map) {
-  if (!ref) return;
-  auto it = map.find(*ref);
-  if (it != map.end()) ref = it->second;
-}
-
-}  // namespace
-
 Slice HcpRef::get_des_slice() const {
   if (kind() == HwComponentType::MemBlock) abort_model("MemBlk is not an assignment destination");
   return Slice{0, width_};
@@ -44,16 +34,16 @@ AssignMeta HcpRef::gen_asm_meta(const HcpIdent& src, const std::optional<Slice>&
   return AssignMeta{des, std::nullopt, ue, ue, clk_mode};
 }
 
-void HcpRef::gather_dep_hcps(const ModelArena& arena, HcpSet& set) const {
+void HcpRef::gather_dep_hcps(const ModelArena& arena, HcpList& out) const {
   if (expr_ == nullptr) {
-    velquin::gather_dep_hcps(assign_->update_pool, arena, set);
-    if (reg_ != nullptr) reg_->gather_reset_deps(set);
+    velquin::gather_dep_hcps(assign_->update_pool, arena, out);
+    if (reg_ != nullptr) reg_->gather_reset_deps(out);
     // The address is read where the element is emitted, so it must be routed there too.
-    if (mem_index_ != nullptr) set.insert(*mem_index_);
+    if (mem_index_ != nullptr) out.push_back(*mem_index_);
     return;
   }
-  if (expr_->a) set.insert(*expr_->a);
-  if (expr_->b) set.insert(*expr_->b);
+  if (expr_->a) out.push_back(*expr_->a);
+  if (expr_->b) out.push_back(*expr_->b);
 }
 
 TakenHcp::TakenHcp(ModelArena& arena, const HcpIdent& ident)
@@ -96,26 +86,29 @@ void TakenHcp::bind_src(const HcpIdent& src, const std::optional<Slice>& des_sli
                     clk_mode, clk_src, arena);
 }
 
-void TakenHcp::remap_dep_hcps(const HcpMap& map, ModelArena& arena) {
-  if (auto* e = std::get_if<Expression>(&obj_)) {
-    remap_one(e->a, map);
-    remap_one(e->b, map);
-    return;
-  }
-  if (auto* m = std::get_if<MemEle>(&obj_)) {
-    auto it = map.find(m->index_ident);
-    if (it != map.end()) m->index_ident = it->second;
-  }
-  if (auto* r = std::get_if<Reg>(&obj_)) r->remap_reset_deps(map);
-  velquin::remap_dep_hcps(get_hcp_assign_mut().update_pool, map, arena);
-}
-
 void TakenHcp::sort_events(const ModelArena& arena) {
   if (auto* r = std::get_if<Reg>(&obj_)) return r->sort_events(arena);
   velquin::sort_events(get_hcp_assign_mut().update_pool, arena);
 }
 
 TakenHcp ModelArena::take_hcp(const HcpIdent& ident) { return TakenHcp(*this, ident); }
+
+void remap_hcp_dep_hcps(ModelArena& arena, const HcpIdent& ident, const HcpMap& map) {
+  arena.with_hcp_store(ident.hw_type, "is not HcpBase", [&](auto& store) {
+    auto& c = store.get_mut(ident.ident_base.arena_handle, ident.ident_base.global_id);
+    using T = std::decay_t<decltype(c)>;
+    if constexpr (std::is_same_v<T, Expression>) {
+      remap_ident(c.a, map);
+      remap_ident(c.b, map);
+    } else if constexpr (std::is_same_v<T, IoWire>) {
+      abort_model("IoWire: a routing wire takes no assignment, event or IO mark");
+    } else {
+      if constexpr (std::is_same_v<T, MemEle>) remap_ident(c.index_ident, map);
+      if constexpr (std::is_same_v<T, Reg>) c.remap_reset_deps(map);
+      remap_dep_hcps(c.hcp_assign.update_pool, map, arena);
+    }
+  });
+}
 
 HcpRef ModelArena::get_hcp_assign(const HcpIdent& ident) const {
   return with_hcp_store(ident.hw_type, "is not HCP-assignable", [&](const auto& store) {

@@ -69,7 +69,7 @@ class HcpRef {
   std::optional<IoMark> get_io_mark() const { return assign_->io_mark(); }
   // Update-pool sources and clock sources, and a memory element's address;
   // an expression's operands instead.
-  void gather_dep_hcps(const ModelArena& arena, HcpSet& set) const;
+  void gather_dep_hcps(const ModelArena& arena, HcpList& out) const;
 
  protected:
   HcpRef() = default;
@@ -95,6 +95,11 @@ class HcpRef {
   const HcpIdent* mem_index_ = nullptr;  // a memory element's address signal
   const Reg* reg_ = nullptr;              // a register, for its implied reset
 };
+
+// Rewrites, where the component is stored, the references of its update pool
+// and a memory element's address, a register's reset, or an expression's
+// operands (IO routing). A rewrite cannot fail, so nothing is taken out.
+void remap_hcp_dep_hcps(ModelArena& arena, const HcpIdent& ident, const HcpMap& map);
 
 // A component taken out of its store. It goes back when it goes out of scope,
 // or earlier by replace_back_into_arena; the read operations are HcpRef's.
@@ -125,9 +130,6 @@ class TakenHcp : public HcpRef {
                 ModelArena& arena);
   void sort_events(const ModelArena& arena);
   void mark_as_io(bool is_input, std::string_view io_name) { get_hcp_assign_mut().mark_as_io(is_input, io_name); }
-  // Rewrites update-pool references and a memory element's address; an
-  // expression's operands instead.
-  void remap_dep_hcps(const HcpMap& map, ModelArena& arena);
 
  private:
   ModelArena* arena_;

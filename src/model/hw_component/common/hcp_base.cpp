@@ -34,12 +34,12 @@ void sort_events(UpdatePool& pool, const ModelArena& arena) {
   for (size_t i = 0; i < pool.size(); ++i) pool[i] = keyed[i].ident;
 }
 
-void gather_dep_hcps(const UpdatePool& pool, const ModelArena& arena, HcpSet& set) {
-  for (const UpdateEventIdent& id : pool) gather_ue_dep_hcps(arena, id, set);
+void gather_dep_hcps(const UpdatePool& pool, const ModelArena& arena, HcpList& out) {
+  for (const UpdateEventIdent& id : pool) gather_ue_dep_hcps(arena, id, out);
 }
 
 void remap_dep_hcps(UpdatePool& pool, const HcpMap& map, ModelArena& arena) {
-  for (const UpdateEventIdent& id : pool) arena.take_ue(id).remap_dep_hcps(map, arena);
+  for (const UpdateEventIdent& id : pool) remap_ue_dep_hcps(arena, id, map);
 }
 
 void AssignMeta::add_specific_pre_condition(const HcpIdent& cond, ModelArena& arena) {

@@ -34,7 +34,7 @@ using UpdatePool = InlineFirstVec<UpdateEventIdent>;
 
 // Stable sort by ascending priority, then ascending sub-priority.
 void sort_events(UpdatePool& pool, const ModelArena& arena);
-void gather_dep_hcps(const UpdatePool& pool, const ModelArena& arena, HcpSet& set);
+void gather_dep_hcps(const UpdatePool& pool, const ModelArena& arena, HcpList& out);
 void remap_dep_hcps(UpdatePool& pool, const HcpMap& map, ModelArena& arena);
 
 struct HcpAssign {

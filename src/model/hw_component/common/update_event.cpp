@@ -24,56 +24,53 @@ void push_children(const std::vector<UpdateEventIdent>& children, UeStack& stack
   stack.insert(stack.end(), children.rbegin(), children.rend());
 }
 
-void gather_own(const UeBasic& e, HcpSet& set, UeStack&) {
-  set.insert(e.src);
-  if (e.common.clk_src_i) set.insert(*e.common.clk_src_i);
+void gather_own(const UeBasic& e, HcpList& out, UeStack&) {
+  out.push_back(e.src);
+  if (e.common.clk_src_i) out.push_back(*e.common.clk_src_i);
 }
-void gather_own(const UeCond& e, HcpSet& set, UeStack& stack) {
+void gather_own(const UeCond& e, HcpList& out, UeStack& stack) {
   for (const auto& c : e.cond_rel_vecs)
-    if (c) set.insert(*c);
+    if (c) out.push_back(*c);
   push_children(e.update_events, stack);
 }
-void gather_own(const UeSwitch& e, HcpSet& set, UeStack& stack) {
-  set.insert(e.selector);
+void gather_own(const UeSwitch& e, HcpList& out, UeStack& stack) {
+  out.push_back(e.selector);
   push_children(e.update_events, stack);
 }
-void gather_own(const UeGrp& e, HcpSet&, UeStack& stack) { push_children(e.update_events, stack); }
+void gather_own(const UeGrp& e, HcpList&, UeStack& stack) { push_children(e.update_events, stack); }
 
-void gather_one(const ModelArena& arena, const UpdateEventIdent& id, HcpSet& set, UeStack& stack) {
+void gather_one(const ModelArena& arena, const UpdateEventIdent& id, HcpList& out, UeStack& stack) {
   arena.with_ue_store(id.ue_type, [&](const auto& store) {
-    gather_own(store.get(id.ident_base.arena_handle, id.ident_base.global_id), set, stack);
+    gather_own(store.get(id.ident_base.arena_handle, id.ident_base.global_id), out, stack);
   });
 }
 
-void gather_stacked(const ModelArena& arena, UeStack& stack, HcpSet& set) {
+void gather_stacked(const ModelArena& arena, UeStack& stack, HcpList& out) {
   while (!stack.empty()) {
     const UpdateEventIdent id = stack.back();
     stack.pop_back();
-    gather_one(arena, id, set, stack);
+    gather_one(arena, id, out, stack);
   }
 }
 
-void remap_one(HcpIdent& ref, const HcpMap& map) {
-  auto it = map.find(ref);
-  if (it != map.end()) ref = it->second;
-}
-void remap_one(std::optional<HcpIdent>& ref, const HcpMap& map) {
-  if (ref) remap_one(*ref, map);
-}
-void remap_one(OptHcpIdent& ref, const HcpMap& map) {
-  if (ref) remap_one(*ref, map);
-}
-
-void remap_own(UeBasic& e, const HcpMap& map, UeStack&) { remap_one(e.src, map); }
+void remap_own(UeBasic& e, const HcpMap& map, UeStack&) { remap_ident(e.src, map); }
 void remap_own(UeCond& e, const HcpMap& map, UeStack& stack) {
-  for (auto& c : e.cond_rel_vecs) remap_one(c, map);
+  for (auto& c : e.cond_rel_vecs) remap_ident(c, map);
   push_children(e.update_events, stack);
 }
 void remap_own(UeSwitch& e, const HcpMap& map, UeStack& stack) {
-  remap_one(e.selector, map);
+  remap_ident(e.selector, map);
   push_children(e.update_events, stack);
 }
 void remap_own(UeGrp& e, const HcpMap&, UeStack& stack) { push_children(e.update_events, stack); }
+
+void remap_in_place(ModelArena& arena, const UpdateEventIdent& id, const HcpMap& map, UeStack& stack) {
+  arena.with_ue_store(id.ue_type, [&](auto& store) {
+    auto& e = store.get_mut(id.ident_base.arena_handle, id.ident_base.global_id);
+    remap_own(e, map, stack);
+    remap_ident(e.common.clk_src_i, map);
+  });
+}
 
 }  // namespace
 
@@ -84,11 +81,11 @@ void UeCond::add_branch(const std::optional<HcpIdent>& cond, const std::optional
   if (!cond) is_last_occure = true;
 }
 
-void gather_ue_dep_hcps(const ModelArena& arena, const UpdateEventIdent& ident, HcpSet& set) {
+void gather_ue_dep_hcps(const ModelArena& arena, const UpdateEventIdent& ident, HcpList& out) {
   // A leaf, the common case, pushes nothing, so the stack allocates nothing.
   UeStack stack;
-  gather_one(arena, ident, set, stack);
-  gather_stacked(arena, stack, set);
+  gather_one(arena, ident, out, stack);
+  gather_stacked(arena, stack, out);
 }
 
 TakenUe::TakenUe(ModelArena& arena, const UpdateEventIdent& ident) : arena_(&arena), ident_(ident) {
@@ -113,25 +110,33 @@ UeCommon& TakenUe::get_ue_common_mut() {
   return std::visit([](auto& e) -> UeCommon& { return e.common; }, obj_);
 }
 
-void TakenUe::gather_dep_hcps(const ModelArena& arena, HcpSet& set) const {
+void TakenUe::gather_dep_hcps(const ModelArena& arena, HcpList& out) const {
   UeStack stack;
-  std::visit([&](const auto& e) { gather_own(e, set, stack); }, obj_);
-  gather_stacked(arena, stack, set);
+  std::visit([&](const auto& e) { gather_own(e, out, stack); }, obj_);
+  gather_stacked(arena, stack, out);
 }
 
-void TakenUe::remap_dep_hcps(const HcpMap& map, ModelArena& arena) {
+void remap_ident(HcpIdent& ref, const HcpMap& map) {
+  auto it = map.find(ref);
+  if (it != map.end()) ref = it->second;
+}
+void remap_ident(OptHcpIdent& ref, const HcpMap& map) {
+  if (ref) remap_ident(*ref, map);
+}
+void remap_ident(std::optional<HcpIdent>& ref, const HcpMap& map) {
+  if (ref) remap_ident(*ref, map);
+}
+
+void remap_ue_dep_hcps(ModelArena& arena, const UpdateEventIdent& ident, const HcpMap& map) {
+  // A leaf, the common case, pushes nothing, so the stack allocates nothing.
   UeStack stack;
-  std::visit([&](auto& e) { remap_own(e, map, stack); }, obj_);
-  remap_clk_src(map);
+  remap_in_place(arena, ident, map, stack);
   while (!stack.empty()) {
-    TakenUe child = arena.take_ue(stack.back());
+    const UpdateEventIdent id = stack.back();
     stack.pop_back();
-    std::visit([&](auto& e) { remap_own(e, map, stack); }, child.obj_);
-    child.remap_clk_src(map);
+    remap_in_place(arena, id, map, stack);
   }
 }
-
-void TakenUe::remap_clk_src(const HcpMap& map) { remap_one(get_ue_common_mut().clk_src_i, map); }
 
 TakenUe ModelArena::take_ue(const UpdateEventIdent& ident) { return TakenUe(*this, ident); }
 

@@ -26,7 +26,10 @@ inline constexpr int32_t DEFAULT_UE_PRI_INTERNAL_MAX = 100;
 inline constexpr int32_t DEFAULT_UE_PRI_RST = 2147483647;
 inline constexpr uint64_t DEFAULT_UE_SUB_PRIORITY_USER = 0;
 
-// Components an event or component reads, and reference rewrites (IO routing).
+// Components an event or component reads (a list in walk order, duplicates
+// kept: gathering allocates nothing once the list has room), sets of them,
+// and reference rewrites (IO routing).
+using HcpList = std::vector<HcpIdent>;
 using HcpSet = std::unordered_set<HcpIdent>;
 using HcpMap = std::unordered_map<HcpIdent, HcpIdent>;
 
@@ -84,7 +87,16 @@ using UeAny = std::variant<UeBasic, UeGrp, UeCond, UeSwitch>;
 
 // Adds every component the event tree `ident` reads (sources, conditions,
 // selectors; the clock source of leaves).
-void gather_ue_dep_hcps(const ModelArena& arena, const UpdateEventIdent& ident, HcpSet& set);
+void gather_ue_dep_hcps(const ModelArena& arena, const UpdateEventIdent& ident, HcpList& out);
+
+// Replaces a reference that is a key of `map` (an absent one stays absent).
+void remap_ident(HcpIdent& ref, const HcpMap& map);
+void remap_ident(OptHcpIdent& ref, const HcpMap& map);
+void remap_ident(std::optional<HcpIdent>& ref, const HcpMap& map);
+// Rewrites the references of the event tree `ident` where it is stored:
+// sources, conditions, selectors and clock sources. A rewrite cannot fail,
+// so nothing is taken out of its store.
+void remap_ue_dep_hcps(ModelArena& arena, const UpdateEventIdent& ident, const HcpMap& map);
 
 // An update event taken out of its store, answering the update-event
 // operations. It goes back into its store when it goes out of scope, or
@@ -118,11 +130,7 @@ class TakenUe {
   void set_clk_src_i(const std::optional<HcpIdent>& clk) { get_ue_common_mut().clk_src_i = clk; }
   bool is_leaf() const { return std::holds_alternative<UeBasic>(obj_); }
 
-  void gather_dep_hcps(const ModelArena& arena, HcpSet& set) const;
-  // Replaces references that are keys of `map`: sources, conditions,
-  // selectors, children (recursively), then the own clock source.
-  void remap_dep_hcps(const HcpMap& map, ModelArena& arena);
-  void remap_clk_src(const HcpMap& map);
+  void gather_dep_hcps(const ModelArena& arena, HcpList& out) const;
 
  private:
   ModelArena* arena_;
