@@ -314,10 +314,10 @@ TEST_F(Basic, ResetStandsWhereItsEventWouldBeSorted) {
   EXPECT_EQ(hcp<Reg>(r).reset_at, 2u);
   event(DEFAULT_UE_PRI_RST);
   event(30);
-  m.take_hcp(r).sort_events(m);
+  sort_hcp_events(m, r);
   // Sorted: 20, 30, RST (before the reset), reset, RST (after it).
   EXPECT_EQ(hcp<Reg>(r).reset_at, 3u);
-  m.take_hcp(r).sort_events(m);
+  sort_hcp_events(m, r);
   EXPECT_EQ(hcp<Reg>(r).reset_at, 3u) << "sorting again keeps the place";
 }
 

@@ -242,7 +242,7 @@ TEST_F(HcpBaseTest, SortIsStableByPriorityThenSubPriority) {
   };
   UpdateEventIdent p50 = add(50, 0), p10a = add(10, 0), rst = add(DEFAULT_UE_PRI_RST, 0), p10b = add(10, 0);
   UpdateEventIdent p10sub = add(10, 1), neg = add(-1, 5);
-  m.take_hcp(r).sort_events(m);
+  sort_hcp_events(m, r);
   EXPECT_EQ(pool(r), (UpdatePool{neg, p10a, p10b, p10sub, p50, rst}));
 }
 

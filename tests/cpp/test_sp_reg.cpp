@@ -149,8 +149,8 @@ TEST_F(SpRegTest, StateRegWithOnePredecessorSortsTheSetLast) {
     t.as<StateReg>().trigger_sig.clk_sig_i = clk;
     t.as<StateReg>().trigger_sig.push_depend_node(s0, std::nullopt);
     t.as<StateReg>().build_update_event(m);
-    t.sort_events(m);
   }
+  sort_hcp_events(m, r);
   EXPECT_EQ(events(r), (std::vector<Ev>{{B, 50, "", "st_UNSET", {0, 1}, {0, 1}},
                                         {C, 53, "s0", "st_SET", {0, 1}, {0, 1}}}));
 }

@@ -103,9 +103,7 @@ void gen_instances_vb(const Module& m, size_t first, size_t last, const ModelAre
 
 void Module::init_module_vb(ModelArena& arena) {
   for (int k = 0; k <= static_cast<int>(HwComponentType::MemBlockIndexer); ++k) {
-    for_each_hcp(kind_at(k), [&](const HcpIdent& id) {
-      arena.take_hcp(id).sort_events(arena);
-    });
+    for_each_hcp(kind_at(k), [&](const HcpIdent& id) { sort_hcp_events(arena, id); });
   }
 }
 

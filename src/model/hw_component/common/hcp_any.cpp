@@ -86,9 +86,17 @@ void TakenHcp::bind_src(const HcpIdent& src, const std::optional<Slice>& des_sli
                     clk_mode, clk_src, arena);
 }
 
-void TakenHcp::sort_events(const ModelArena& arena) {
-  if (auto* r = std::get_if<Reg>(&obj_)) return r->sort_events(arena);
-  velquin::sort_events(get_hcp_assign_mut().update_pool, arena);
+void sort_hcp_events(ModelArena& arena, const HcpIdent& ident) {
+  arena.with_hcp_store(ident.hw_type, "is not HcpBase", [&](auto& store) {
+    auto& c = store.get_mut(ident.ident_base.arena_handle, ident.ident_base.global_id);
+    using T = std::decay_t<decltype(c)>;
+    if constexpr (std::is_same_v<T, Reg>)
+      c.sort_events(arena);
+    else if constexpr (std::is_same_v<T, IoWire>)
+      abort_model("IoWire: a routing wire takes no assignment, event or IO mark");
+    else
+      sort_events(c.hcp_assign.update_pool, arena);
+  });
 }
 
 TakenHcp ModelArena::take_hcp(const HcpIdent& ident) { return TakenHcp(*this, ident); }

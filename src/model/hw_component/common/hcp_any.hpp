@@ -100,6 +100,8 @@ class HcpRef {
 // and a memory element's address, a register's reset, or an expression's
 // operands (IO routing). A rewrite cannot fail, so nothing is taken out.
 void remap_hcp_dep_hcps(ModelArena& arena, const HcpIdent& ident, const HcpMap& map);
+// Sorts the component's update pool where it is stored (a register places its reset too).
+void sort_hcp_events(ModelArena& arena, const HcpIdent& ident);
 
 // A component taken out of its store. It goes back when it goes out of scope,
 // or earlier by replace_back_into_arena; the read operations are HcpRef's.
@@ -128,7 +130,6 @@ class TakenHcp : public HcpRef {
   void bind_src(const HcpIdent& src, const std::optional<Slice>& des_slice, int32_t a, int32_t b, bool has_priority,
                 int32_t priority, const std::optional<ClockMode>& clk_mode, const std::optional<HcpIdent>& clk_src,
                 ModelArena& arena);
-  void sort_events(const ModelArena& arena);
   void mark_as_io(bool is_input, std::string_view io_name) { get_hcp_assign_mut().mark_as_io(is_input, io_name); }
 
  private:
