@@ -41,7 +41,8 @@ HcpIdent ModelArena::make_wire(bool is_user_com, std::string_view name, int32_t 
 HcpIdent ModelArena::make_val(bool is_user_com, std::string_view name, int32_t bit_width, uint64_t value) {
   // A negative width holds no bits, like width 0.
   return make_val_vv(is_user_com, name, bit_width,
-                     VaryVal::from_limbs({value}, bit_width > 0 ? static_cast<uint32_t>(bit_width) : 0));
+                     VaryVal::from_limbs(std::span<const uint64_t>(&value, 1),
+                                         bit_width > 0 ? static_cast<uint32_t>(bit_width) : 0));
 }
 
 HcpIdent ModelArena::make_val_vv(bool is_user_com, std::string_view name, int32_t bit_width, VaryVal value) {
@@ -160,7 +161,7 @@ HcpIdent ModelArena::make_expression_empty(bool is_user_com, std::string_view na
 HcpIdent ModelArena::make_const_val(std::string_view name, std::vector<uint64_t> limbs, int32_t width) {
   const std::string rel = cat(name, "_c");
   if (width <= 0) return make_val(true, rel, width, 0);
-  VaryVal v = VaryVal::from_limbs(std::move(limbs), static_cast<uint32_t>(width));
+  VaryVal v = VaryVal::from_limbs(limbs, static_cast<uint32_t>(width));
   if (width > 64) return make_val_vv(true, rel, width, std::move(v));
   return make_val(true, rel, width, v.limbs[0]);
 }

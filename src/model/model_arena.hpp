@@ -235,7 +235,9 @@ class ModelArena {
   void dry_assign_asm_node(const NcpIdent& node);
   void init_asm_node_clk_src(const NcpIdent& node);
   void assign_asm_from_state_node(const NcpIdent& node);
-  void set_asm_node_clk_src_direct(const NcpIdent& node, const HcpIdent& clk);
+  // A module-level assignment node: clock source `clk`, pending conditions,
+  // then installed unconditionally.
+  void assign_module_level_asm_node(const NcpIdent& node, const HcpIdent& clk);
   void apply_asm_node_pending_pre_cond(const NcpIdent& node);
 
   // Calls f with the node, in place in its store.

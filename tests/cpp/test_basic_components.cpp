@@ -26,8 +26,8 @@ TEST_F(Basic, IdentityOfEachKind) {
       {m.make_reg(true, "acc", 8), HwComponentType::Reg, SensitiveType::Clocked, "REG_acc_"},
       {m.make_wire(true, "w", 8), HwComponentType::Wire, SensitiveType::Combinational, "WIRE_w_"},
       {m.make_val(true, "v", 8, 1), HwComponentType::Val, SensitiveType::ReadOnly, "VAL_v_"},
-      {m.make_val_vv(true, "vv", 8, VaryVal::from_limbs({1}, 8)), HwComponentType::Val, SensitiveType::ReadOnly,
-       "VAL_vv_"},
+      {m.make_val_vv(true, "vv", 8, VaryVal::from_limbs(std::vector<uint64_t>{1}, 8)), HwComponentType::Val,
+       SensitiveType::ReadOnly, "VAL_vv_"},
       {blk, HwComponentType::MemBlock, SensitiveType::Clocked, "MEM_BLOCK_blk_"},
       {m.make_mem_ele(true, "e", blk, idx, 8, true), HwComponentType::MemBlockIndexer, SensitiveType::Clocked,
        "MEM_BLOCK_INDEXER_e_"},
@@ -81,7 +81,7 @@ TEST_F(Basic, ValLimbs) {
     EXPECT_EQ(std::vector<uint64_t>(v.value.limbs.begin(), v.value.limbs.end()), r.limbs) << r.width;
     EXPECT_EQ(v.bit_width, r.width);
   }
-  const Val& vv = hcp<Val>(m.make_val_vv(true, "vv", 70, VaryVal::from_limbs({1, 2, 3}, 70)));
+  const Val& vv = hcp<Val>(m.make_val_vv(true, "vv", 70, VaryVal::from_limbs(std::vector<uint64_t>{1, 2, 3}, 70)));
   EXPECT_EQ(vv.value.limbs, (InlineFirstVec<uint64_t>{1, 2}));
   EXPECT_EQ(vv.bit_width, 70);
 }

@@ -400,8 +400,13 @@ TEST_F(AsmNodeTest, ClockSourcesGoToEdgeClockedEventsOnly) {
   m.init_asm_node_clk_src(a);
   EXPECT_EQ(m.get_ue_common(*node<AsmNode>(a).asm_metas[0].ue).clk_src_i, clk);
   EXPECT_FALSE(m.get_ue_common(*node<AsmNode>(a).asm_metas[1].ue).clk_src_i.has_value());
-  m.set_asm_node_clk_src_direct(a, hold);
+  // A module-level node takes the module's clock and is installed at once,
+  // drawing the numbers of three takes of the node.
+  const uint64_t before = GLOBAL_MODEL_ID.load();
+  m.assign_module_level_asm_node(a, hold);
+  EXPECT_EQ(GLOBAL_MODEL_ID.load(), before + 3);
   EXPECT_EQ(m.get_ue_common(*node<AsmNode>(a).asm_metas[0].ue).clk_src_i, hold);
+  EXPECT_EQ(pool(r).size(), 1u);
 }
 
 TEST_F(AsmNodeTest, InstalledUnderTheGoverningStateMaskedByHoldAndReset) {

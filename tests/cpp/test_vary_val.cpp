@@ -40,8 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FromLimbsCase{"72 bits from one word", {5}, 72, {5, 0}}));
 
 TEST(VaryVal, EqualityComparesWordsAndWidth) {
-  EXPECT_EQ(VaryVal::from_limbs({1}, 8), VaryVal::from_limbs({0x101}, 8));
-  EXPECT_NE(VaryVal::from_limbs({1}, 8), VaryVal::from_limbs({1}, 9));
+  EXPECT_EQ(VaryVal::from_limbs(std::vector<uint64_t>{1}, 8), VaryVal::from_limbs(std::vector<uint64_t>{0x101}, 8));
+  EXPECT_NE(VaryVal::from_limbs(std::vector<uint64_t>{1}, 8), VaryVal::from_limbs(std::vector<uint64_t>{1}, 9));
 }
 
 }  // namespace

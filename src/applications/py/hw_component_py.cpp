@@ -79,7 +79,7 @@ PyObject* mk_val_vv_body(Args& a, ModelArena& m) {
   std::vector<uint64_t> limbs = limbs_arg(a, 2);
   checked_width(width);
   return wrap(a.state(),
-              m.make_val_vv(true, name, width, VaryVal::from_limbs(std::move(limbs), static_cast<uint32_t>(width))));
+              m.make_val_vv(true, name, width, VaryVal::from_limbs(limbs, static_cast<uint32_t>(width))));
 }
 VQ_ENTRY(mk_val_vv)
 

@@ -18,6 +18,16 @@ inline UeType& kind_field(UpdateEventIdent& v) { return v.ue_type; }
 inline UeType kind_field(const UpdateEventIdent& v) { return v.ue_type; }
 
 template <class T>
+class OptIdent;
+
+// Equal, and in the same store slot: what an interned value that is looked
+// up by handle must match (identifier equality leaves the handle out).
+template <class T>
+bool same_slot(const OptIdent<T>& a, const OptIdent<T>& b) {
+  return a == b && (!a.has_value() || a->ident_base.arena_handle == b->ident_base.arena_handle);
+}
+
+template <class T>
 class OptIdent {
   using Kind = decltype(kind_field(std::declval<const T&>()));
   static constexpr Kind kNone = static_cast<Kind>(0xFF);

@@ -15,7 +15,7 @@ namespace velquin {
 struct ResetSigs {
   OptHcpIdent rst;
   OptHcpIdent clk;
-  bool operator==(const ResetSigs&) const = default;
+  bool operator==(const ResetSigs& o) const { return same_slot(rst, o.rst) && same_slot(clk, o.clk); }
 };
 // Entry 0 has neither: a register without a built reset.
 uint32_t reset_sigs_intern(const ResetSigs& sigs);

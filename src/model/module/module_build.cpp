@@ -98,9 +98,7 @@ void Module::build_own_flow(ModelArena& arena, const NcpIdent& start, const HcpI
   }
   for (const NcpIdent& node : basic_nodes_i) {
     if (node.node_type != NodeType::Asm) abort_model("basic_nodes_i must contain only AsmNodes");
-    arena.set_asm_node_clk_src_direct(node, clk);
-    arena.apply_asm_node_pending_pre_cond(node);
-    arena.dry_assign_asm_node(node);
+    arena.assign_module_level_asm_node(node, clk);
   }
   for (const CcpIdent& ccp : ccps) arena.build_ccp(ccp);
 

@@ -152,8 +152,17 @@ void ModelArena::init_asm_node_clk_src(const NcpIdent& node) {
 void ModelArena::assign_asm_from_state_node(const NcpIdent& node) {
   with_taken_asm_node(*this, node, [&](AsmNode& n) { n.assign_from_state_node(*this); });
 }
-void ModelArena::set_asm_node_clk_src_direct(const NcpIdent& node, const HcpIdent& clk) {
-  with_taken_asm_node(*this, node, [&](AsmNode& n) { n.set_clk_src(*this, clk); });
+void ModelArena::assign_module_level_asm_node(const NcpIdent& node, const HcpIdent& clk) {
+  // One take for the three steps (a design has a module-level node per
+  // assignment); a take of a node draws a number, so the numbers of the two
+  // takes saved are drawn where those takes were.
+  with_taken_asm_node(*this, node, [&](AsmNode& n) {
+    n.set_clk_src(*this, clk);
+    draw_global_id();
+    n.apply_pending_pre_cond(*this);
+    draw_global_id();
+    n.dry_assign(*this);
+  });
 }
 void ModelArena::apply_asm_node_pending_pre_cond(const NcpIdent& node) {
   with_taken_asm_node(*this, node, [&](AsmNode& n) { n.apply_pending_pre_cond(*this); });

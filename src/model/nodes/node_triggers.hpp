@@ -26,7 +26,11 @@ struct TriggerSet {
   OptNcpIdent int_start_node;
   OptNcpIdent mrst_node;
   OptNcpIdent clk_node;
-  bool operator==(const TriggerSet&) const = default;
+  bool operator==(const TriggerSet& o) const {
+    return same_slot(hold_node, o.hold_node) && same_slot(int_reset_node, o.int_reset_node) &&
+           same_slot(int_start_node, o.int_start_node) && same_slot(mrst_node, o.mrst_node) &&
+           same_slot(clk_node, o.clk_node);
+  }
 };
 
 // Process-wide, append-only table of trigger sets. The nodes of a block

@@ -2,7 +2,7 @@
 
 namespace velquin {
 
-VaryVal VaryVal::from_limbs(std::vector<uint64_t> limbs, uint32_t bit_width) {
+VaryVal VaryVal::from_limbs(std::span<const uint64_t> limbs, uint32_t bit_width) {
   const std::size_t n = (static_cast<std::size_t>(bit_width) + 63) / 64;
   VaryVal v;
   v.bit_width = bit_width;

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <span>
 
 #include "common/inline_first_vec.hpp"
 
@@ -16,7 +16,7 @@ struct VaryVal {
 
   // Never fails: extra words are dropped, missing ones are zero, bits above
   // the width are cleared.
-  static VaryVal from_limbs(std::vector<uint64_t> limbs, uint32_t bit_width);
+  static VaryVal from_limbs(std::span<const uint64_t> limbs, uint32_t bit_width);
   bool operator==(const VaryVal&) const = default;
 };
 
