@@ -41,7 +41,8 @@ Emitted emit_on(BackendVerilog& be, unsigned threads, const std::string& name) {
 
 // Top, then `kChildren` sub-modules, each with `kGrandChildren` of its own.
 // Every module has registers that read registers of its parent and of its
-// previous sibling's subtree, and a memory, so routing adds ports on the way.
+// previous sibling's subtree, one reset to a register of the top, and a
+// memory, so routing adds ports on the way.
 struct ParallelEmitTest : VbTest {
   static constexpr int kChildren = 10;  // more than one part of nets and instances
   static constexpr int kGrandChildren = 3;
@@ -55,6 +56,9 @@ struct ParallelEmitTest : VbTest {
     if (!regs.empty()) {
       HcpIdent x = m.make_reg(true, cat(name, "_x"), 8);
       assign(x, regs.back());
+      // A reset value of the top module: the implied reset reads a routed port.
+      m.set_reg_reset(x, regs.front());
+      m.take_hcp(x).as<Reg>().try_build_reset(clk, mrst, m);
     }
     HcpIdent mem = m.make_mem_blk(true, cat(name, "_mem"), 8, 4);
     HcpIdent wr = m.make_mem_ele(true, cat(name, "_wr"), mem, r, 8, false);
