@@ -69,14 +69,7 @@ HcpIdent& TakenHcp::get_ident_mut() {
 }
 
 HcpAssign& TakenHcp::get_hcp_assign_mut() {
-  return std::visit(
-      [](auto& c) -> HcpAssign& {
-        if constexpr (std::is_same_v<std::decay_t<decltype(c)>, IoWire>)
-          abort_model("IoWire: a routing wire takes no assignment, event or IO mark");
-        else
-          return c.hcp_assign;
-      },
-      obj_);
+  return std::visit([](auto& c) -> HcpAssign& { return assign_record(c); }, obj_);
 }
 
 void TakenHcp::bind_src(const HcpIdent& src, const std::optional<Slice>& des_slice, int32_t a, int32_t b,
@@ -92,10 +85,8 @@ void sort_hcp_events(ModelArena& arena, const HcpIdent& ident) {
     using T = std::decay_t<decltype(c)>;
     if constexpr (std::is_same_v<T, Reg>)
       c.sort_events(arena);
-    else if constexpr (std::is_same_v<T, IoWire>)
-      abort_model("IoWire: a routing wire takes no assignment, event or IO mark");
     else
-      sort_events(c.hcp_assign.update_pool, arena);
+      sort_events(assign_record(c).update_pool, arena);
   });
 }
 
@@ -108,12 +99,10 @@ void remap_hcp_dep_hcps(ModelArena& arena, const HcpIdent& ident, const HcpMap& 
     if constexpr (std::is_same_v<T, Expression>) {
       remap_ident(c.a, map);
       remap_ident(c.b, map);
-    } else if constexpr (std::is_same_v<T, IoWire>) {
-      abort_model("IoWire: a routing wire takes no assignment, event or IO mark");
     } else {
       if constexpr (std::is_same_v<T, MemEle>) remap_ident(c.index_ident, map);
       if constexpr (std::is_same_v<T, Reg>) c.remap_reset_deps(map);
-      remap_dep_hcps(c.hcp_assign.update_pool, map, arena);
+      remap_dep_hcps(assign_record(c).update_pool, map, arena);
     }
   });
 }

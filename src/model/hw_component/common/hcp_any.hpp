@@ -34,6 +34,15 @@ inline int32_t hcp_width(const CondWaitStateReg&) { return 1; }
 // events, no IO mark.
 inline const HcpAssign kNoAssign{};
 
+// The assignment record to change; a routing wire has none and refuses.
+template <class T>
+HcpAssign& assign_record(T& c) {
+  if constexpr (std::is_same_v<T, IoWire>)
+    abort_model("IoWire: a routing wire takes no assignment, event or IO mark");
+  else
+    return c.hcp_assign;
+}
+
 // Read access to one component; valid while its store does not grow.
 class HcpRef {
  public:
